@@ -36,6 +36,7 @@
 #include "app/commands/app_commands.hpp"
 #include "app/resources/resources.hpp"
 #include "app/state/global_parameters.hpp"
+#include "app/utilities.hpp"
 #include "images/binary_files.hpp"
 #include "kit/image_files.hpp"
 #include "kit/motif/backend.hpp"
@@ -284,6 +285,45 @@ inline void choose(std::vector<step>& steps, const std::string& what, const std:
                      [next] { return on_screen(mt::menu_item(0, next)); }});
   }
   steps.push_back({"choose " + what, [item] { click(mt::menu_item(0, item)); }, std::move(done), 30.0});
+}
+
+// A folder of a desktop test's own under the build, named for the test and
+// the process: the program keeps its settings in it, and the test stands in
+// it (or in `start_in`, under it or elsewhere) until its end, when the
+// working folder and the settings are put back and the folder goes, also
+// after a skip or a failed assertion.
+class desktop_folder {
+ public:
+  explicit desktop_folder(const std::string& name, const std::filesystem::path& start_in = {})
+      : dir_(std::filesystem::path(TESS_BINARY_DIR) / (name + "_" + std::to_string(getpid()))),
+        cwd_(std::filesystem::current_path()) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::create_directories(dir_ / start_in);
+    setenv("TESSARYNE_SETTINGS", (dir_ / "settings").c_str(), 1);
+    std::filesystem::current_path(dir_ / start_in);
+  }
+  ~desktop_folder() {
+    std::error_code ec;
+    std::filesystem::current_path(cwd_, ec);
+    unsetenv("TESSARYNE_SETTINGS");
+    std::filesystem::remove_all(dir_, ec);
+  }
+  desktop_folder(const desktop_folder&) = delete;
+  desktop_folder& operator=(const desktop_folder&) = delete;
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_, cwd_;
+};
+
+// The job named first among the File menu's recent entries, opened from
+// the menu; `done` says when the opening has ended.
+inline void open_recent_job(std::vector<step>& steps, std::function<bool()> done) {
+  steps.push_back({"open the File menu", [] { click(mt::menu_item(0, 40111)); },
+                   [] { return on_screen(mt::menu_item(0, tessaryne::cmd_recent_first)); }});
+  steps.push_back({"choose the job in the File menu", [] { click(mt::menu_item(0, tessaryne::cmd_recent_first)); },
+                   std::move(done), 20.0});
 }
 
 // The flags of the program's windows outlive a re-initialisation, as in the

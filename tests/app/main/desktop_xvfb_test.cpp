@@ -96,17 +96,12 @@ bool drawn_over_most_of(const kit::raster& r, std::string& why) {
 }
 
 TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
-  const std::filesystem::path dir =
-      std::filesystem::path(TESS_BINARY_DIR) / ("desktop_job_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
+  // The program looks for the job's relative paths from elsewhere.
+  const desktop_folder folder("desktop_job", std::filesystem::temp_directory_path());
+  const std::filesystem::path& dir = folder.path();
   const std::string job = write_job(dir);
   // The job is the first recent file, so that the File menu opens it.
   kit::IOsRegistryPut(tessaryne::settings_key, job, "LastOpenedFile1", kit::reg_text);
-  // The program looks for the job's relative paths from elsewhere.
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
 
   if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
 
@@ -412,9 +407,6 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
 
   script(std::move(steps), why).run_program();
   if (!why.empty()) ADD_FAILURE() << why;
-  std::filesystem::current_path(cwd);
-  unsetenv("TESSARYNE_SETTINGS");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

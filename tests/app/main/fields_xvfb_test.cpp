@@ -110,14 +110,9 @@ void picture(std::vector<step>& steps, const char* what, std::function<Widget()>
 }
 
 TEST(DesktopFields, SaysWhatItRefusesAndDoesWhatItShows) {
-  const std::filesystem::path dir =
-      std::filesystem::path(TESS_BINARY_DIR) / ("desktop_fields_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
+  const desktop_folder folder("desktop_fields");
+  const std::filesystem::path& dir = folder.path();
   const std::string job = write_job(dir, 1);
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
 
   if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
   // The last job of the recent list is not an open job.
@@ -287,9 +282,6 @@ TEST(DesktopFields, SaysWhatItRefusesAndDoesWhatItShows) {
   steps.push_back({"Yes, quit", [] { click(XmMessageBoxGetChild(message_box(), XmDIALOG_OK_BUTTON)); }, nullptr});
 
   script(std::move(steps), why).run_program();
-  std::filesystem::current_path(cwd);
-  unsetenv("TESSARYNE_SETTINGS");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

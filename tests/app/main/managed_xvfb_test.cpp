@@ -161,22 +161,10 @@ void quit(std::vector<step>& steps) {
 // The program started in a folder of its own with a one-image job as its
 // recent file; the folder goes when the run ends.
 struct program_folder {
-  fs::path dir, cwd;
+  desktop_folder own;
   std::string job;
-  explicit program_folder(const std::string& name) {
-    dir = fs::path(TESS_BINARY_DIR) / (name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
-    job = write_job(dir, 1);
+  explicit program_folder(const std::string& name) : own(name), job(write_job(own.path(), 1)) {
     kit::IOsRegistryPut(tessaryne::settings_key, job, "LastOpenedFile1", kit::reg_text);
-    cwd = fs::current_path();
-    fs::current_path(dir);
-  }
-  ~program_folder() {
-    fs::current_path(cwd);
-    unsetenv("TESSARYNE_SETTINGS");
-    fs::remove_all(dir);
   }
 };
 
@@ -369,7 +357,7 @@ void choose_the_file_to_edit(std::vector<step>& steps, const fs::path& file) {
 
 TEST(DesktopManaged, TheEditorShowsTheFileInItsOneWindowAndGivesTheProgramBack) {
   program_folder folder("managed_editor");
-  const fs::path file = folder.dir / "crystal.kxl";
+  const fs::path file = folder.own.path() / "crystal.kxl";
   const std::string original = "TITLE nickel\nCELL 3.52 3.52 3.52 90 90 90\nSPGR F m -3 m\n";
   std::ofstream(file, std::ios::binary) << original;
   if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;

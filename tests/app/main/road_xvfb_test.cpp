@@ -55,6 +55,25 @@ namespace fields = tessaryne::fields;
 constexpr int32_t dlg_threshold = fields::peak_finding_threshold::dialog, dlg_refinement = fields::refinement::dialog,
                   dlg_cutting = fields::cutting_area::dialog;
 
+// The threshold search on every image with radii of 10, as typed in its
+// dialog: done when both images hold 30 peaks or more.
+void threshold_search_of_both_images(std::vector<step>& steps) {
+  choose(steps, "the threshold peak search", {40014}, 40043,
+         [] { return on_screen(mt::dialog_shell(dlg_threshold)); });
+  steps.push_back({"radii of 10, every image, OK",
+                   [] {
+                     retype(mt::field_widget(dlg_threshold, 1002), "10");
+                     retype(mt::field_widget(dlg_threshold, 1003), "10");
+                     click(mt::field_widget(dlg_threshold, 1152));
+                     click(mt::field_widget(dlg_threshold, kit::button_ok));
+                   },
+                   [] {
+                     return !kit::state().dialogs.count(dlg_threshold) && tessaryne::peak_list.size() >= 2 &&
+                            tessaryne::peak_list(1).n >= 30 && tessaryne::peak_list(2).n >= 30;
+                   },
+                   30.0});
+}
+
 // A box on screen, kept as a picture, answered with its first button.
 void answer_box(std::vector<step>& steps, const std::string& what, const char* picture = nullptr) {
   steps.push_back({what + ": the box", nullptr, [] { return message_box() && on_screen(XtParent(message_box())); },
@@ -86,13 +105,8 @@ void picture_of_window(std::vector<step>& steps, const char* picture) {
 }
 
 TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
-  const std::filesystem::path dir =
-      std::filesystem::path(TESS_BINARY_DIR) / ("desktop_road_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
+  const desktop_folder folder("desktop_road");
+  const std::filesystem::path& dir = folder.path();
 
   if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
   std::vector<road_series::true_spot> truth[2];
@@ -107,10 +121,7 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
   std::string why;
   std::vector<step> steps;
   steps.push_back({"the main window", nullptr, [] { return on_screen(mt::canvas(0)); }});
-  steps.push_back({"open the File menu", [] { click(mt::menu_item(0, 40111)); },
-                   [] { return on_screen(mt::menu_item(0, tessaryne::cmd_recent_first)); }});
-  steps.push_back({"choose the job in the File menu", [] { click(mt::menu_item(0, tessaryne::cmd_recent_first)); },
-                   [] { return tessaryne::img_opn && tessaryne::n_img == 2 && on_screen(mt::canvas(0)); }, 20.0});
+  open_recent_job(steps, [] { return tessaryne::img_opn && tessaryne::n_img == 2 && on_screen(mt::canvas(0)); });
   steps.push_back({"the tables of the crystal",
                    [tables] {
                      tessaryne::build_orient_tables(tessaryne::cell, tessaryne::spg, tessaryne::lauediff,
@@ -120,20 +131,7 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
   picture_of_window(steps, "road_opened.png");
 
   // The threshold search on every image.
-  choose(steps, "the threshold peak search", {40014}, 40043,
-         [] { return on_screen(mt::dialog_shell(dlg_threshold)); });
-  steps.push_back({"radii of 10, every image, OK",
-                   [] {
-                     retype(mt::field_widget(dlg_threshold, 1002), "10");
-                     retype(mt::field_widget(dlg_threshold, 1003), "10");
-                     click(mt::field_widget(dlg_threshold, 1152));
-                     click(mt::field_widget(dlg_threshold, kit::button_ok));
-                   },
-                   [] {
-                     return !kit::state().dialogs.count(dlg_threshold) && tessaryne::peak_list.size() >= 2 &&
-                            tessaryne::peak_list(1).n >= 30 && tessaryne::peak_list(2).n >= 30;
-                   },
-                   30.0});
+  threshold_search_of_both_images(steps);
   picture_of_window(steps, "road_peaks.png");
 
   // The image at spindle 30, oriented there by the angle comparison.
@@ -327,9 +325,6 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
             0u)
       << *left_out;
   EXPECT_NE(left_out->find("The peaks of 2 images are not kept in exported.kxl"), std::string::npos) << *left_out;
-  std::filesystem::current_path(cwd);
-  unsetenv("TESSARYNE_SETTINGS");
-  std::filesystem::remove_all(dir);
 }
 
 // Each image of a job takes the offsets file beside its own file, wherever
@@ -337,13 +332,8 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
 // entries says in its box which file is in force on which image, and which
 // file is refused and why; a picture of the box is kept.
 TEST(DesktopRoad, EachImagesOffsetsFileIsNamedInTheOpeningsBox) {
-  const std::filesystem::path dir =
-      std::filesystem::path(TESS_BINARY_DIR) / ("desktop_offsets_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "elsewhere");
-  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir / "elsewhere");
+  const desktop_folder folder("desktop_offsets", "elsewhere");
+  const std::filesystem::path& dir = folder.path();
 
   if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
   std::vector<road_series::true_spot> truth[2];
@@ -356,10 +346,7 @@ TEST(DesktopRoad, EachImagesOffsetsFileIsNamedInTheOpeningsBox) {
   std::string why;
   std::vector<step> steps;
   steps.push_back({"the main window", nullptr, [] { return on_screen(mt::canvas(0)); }});
-  steps.push_back({"open the File menu", [] { click(mt::menu_item(0, 40111)); },
-                   [] { return on_screen(mt::menu_item(0, tessaryne::cmd_recent_first)); }});
-  steps.push_back({"choose the job in the File menu", [] { click(mt::menu_item(0, tessaryne::cmd_recent_first)); },
-                   [] { return message_box() && on_screen(XtParent(message_box())); }, 20.0});
+  open_recent_job(steps, [] { return message_box() && on_screen(XtParent(message_box())); });
   answer_box(steps, "the offsets of the images", "offsets_opening_box.png");
   steps.push_back({"what the box said", [said] { *said = kit::state().common_dialogs.back().text; }, nullptr});
   picture_of_window(steps, "offsets_opened.png");
@@ -393,9 +380,6 @@ TEST(DesktopRoad, EachImagesOffsetsFileIsNamedInTheOpeningsBox) {
   EXPECT_EQ(*first_xo, *base_xo + 2.5f);
   EXPECT_EQ(*second_dist, *base_dist);
   EXPECT_EQ(*spindle, 0.125f);
-  std::filesystem::current_path(cwd);
-  unsetenv("TESSARYNE_SETTINGS");
-  std::filesystem::remove_all(dir);
 }
 
 // "All Possible Rotations" on the image at spindle 30 of a series whose
@@ -406,13 +390,8 @@ TEST(DesktopRoad, EachImagesOffsetsFileIsNamedInTheOpeningsBox) {
 // tried, and offers the best it found, which No leaves unapplied. The
 // pictures of both boxes are kept for a person to look at.
 TEST(DesktopRoad, TheFullScanOnADetectorThatDistortsItsSpots) {
-  const std::filesystem::path dir =
-      std::filesystem::path(TESS_BINARY_DIR) / ("desktop_distorted_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
+  const desktop_folder folder("desktop_distorted");
+  const std::filesystem::path& dir = folder.path();
 
   if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
   std::vector<road_series::true_spot> truth[2];
@@ -430,10 +409,7 @@ TEST(DesktopRoad, TheFullScanOnADetectorThatDistortsItsSpots) {
   std::string why;
   std::vector<step> steps;
   steps.push_back({"the main window", nullptr, [] { return on_screen(mt::canvas(0)); }});
-  steps.push_back({"open the File menu", [] { click(mt::menu_item(0, 40111)); },
-                   [] { return on_screen(mt::menu_item(0, tessaryne::cmd_recent_first)); }});
-  steps.push_back({"choose the job in the File menu", [] { click(mt::menu_item(0, tessaryne::cmd_recent_first)); },
-                   [] { return message_box() && on_screen(XtParent(message_box())); }, 20.0});
+  open_recent_job(steps, [] { return message_box() && on_screen(XtParent(message_box())); });
   // The opening names the offsets file beside each image.
   auto said_opened = std::make_shared<std::string>();
   answer_box(steps, "the offsets of the images");
@@ -446,20 +422,7 @@ TEST(DesktopRoad, TheFullScanOnADetectorThatDistortsItsSpots) {
                                                     tessaryne::cnd, *tables, false);
                    },
                    [tables] { return tables->ok; }});
-  choose(steps, "the threshold peak search", {40014}, 40043,
-         [] { return on_screen(mt::dialog_shell(dlg_threshold)); });
-  steps.push_back({"radii of 10, every image, OK",
-                   [] {
-                     retype(mt::field_widget(dlg_threshold, 1002), "10");
-                     retype(mt::field_widget(dlg_threshold, 1003), "10");
-                     click(mt::field_widget(dlg_threshold, 1152));
-                     click(mt::field_widget(dlg_threshold, kit::button_ok));
-                   },
-                   [] {
-                     return !kit::state().dialogs.count(dlg_threshold) && tessaryne::peak_list.size() >= 2 &&
-                            tessaryne::peak_list(1).n >= 30 && tessaryne::peak_list(2).n >= 30;
-                   },
-                   30.0});
+  threshold_search_of_both_images(steps);
   choose(steps, "the next image", {40005}, 40044, [] { return tessaryne::img_n == 2; });
 
   // The dialog's defaults: every orientation in steps of one degree.
@@ -528,9 +491,6 @@ TEST(DesktopRoad, TheFullScanOnADetectorThatDistortsItsSpots) {
   EXPECT_NE(said_refused->find(" best of a vote on a grid of half the steps by all "), std::string::npos) << *said_refused;
   EXPECT_NE(said_refused->find("Apply the best orientation found"), std::string::npos) << *said_refused;
   EXPECT_EQ(*kept, *found);
-  std::filesystem::current_path(cwd);
-  unsetenv("TESSARYNE_SETTINGS");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -107,13 +107,8 @@ void check_shown(std::vector<step>& steps, const std::string& road, int32_t imag
 }
 
 TEST(DesktopTextures, EveryImageChosenFromTheMenuShowsItsOwnTexture) {
-  const std::filesystem::path dir =
-      std::filesystem::path(TESS_BINARY_DIR) / ("desktop_textures_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
+  const desktop_folder folder("desktop_textures");
+  const std::filesystem::path& dir = folder.path();
 
   if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
   write_job(dir);
@@ -153,9 +148,6 @@ TEST(DesktopTextures, EveryImageChosenFromTheMenuShowsItsOwnTexture) {
   script(std::move(steps), why).run_program();
   EXPECT_TRUE(why.empty()) << why;
   EXPECT_EQ(*built_at_opening, 1) << "the opening builds the texture of the image it shows alone";
-  std::filesystem::current_path(cwd);
-  unsetenv("TESSARYNE_SETTINGS");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -106,10 +106,8 @@ void answer_yes_to_quit(std::vector<step>& steps) {
 // names of their files; no other menu holds one; choosing the last opens
 // it.
 void recent_jobs_at_start_up(int stored, const char* picture) {
-  const fs::path dir = fs::path(TESS_BINARY_DIR) / ("desktop_recent_" + std::to_string(stored) + "_" +
-                                                    std::to_string(getpid()));
-  fs::remove_all(dir);
-  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
+  const desktop_folder own("desktop_recent_" + std::to_string(stored));
+  const fs::path& dir = own.path();
   std::vector<std::string> jobs;
   for (int k = 1; k <= stored; ++k) {
     const fs::path folder = dir / ("series_" + std::to_string(k));
@@ -121,8 +119,6 @@ void recent_jobs_at_start_up(int stored, const char* picture) {
   for (int k = 1; k <= stored; ++k)
     kit::IOsRegistryPut(tessaryne::settings_key, jobs[static_cast<std::size_t>(k - 1)],
                         "LastOpenedFile" + std::to_string(k), kit::reg_text);
-  const fs::path cwd = fs::current_path();
-  fs::current_path(dir);
   if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
 
   std::string why;
@@ -186,23 +182,16 @@ void recent_jobs_at_start_up(int stored, const char* picture) {
   steps.push_back({"close the menu", [] { key(XK_Escape); }, [] { return !on_screen(mt::menu_item(0, 40017)); }});
   answer_yes_to_quit(steps);
   script(std::move(steps), why).run_program();
-  fs::current_path(cwd);
-  unsetenv("TESSARYNE_SETTINGS");
-  fs::remove_all(dir);
 }
 
 TEST(DesktopRecent, TwoJobsStoredAtStartUp) { recent_jobs_at_start_up(2, "tools_recent_two.png"); }
 TEST(DesktopRecent, ThreeJobsStoredAtStartUp) { recent_jobs_at_start_up(3, "tools_recent_three.png"); }
 
 TEST(DesktopTools, ZoomToolWindowsAndKeysAsAPersonUsesThem) {
-  const fs::path dir = fs::path(TESS_BINARY_DIR) / ("desktop_tools_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
+  const desktop_folder folder("desktop_tools");
+  const std::filesystem::path& dir = folder.path();
   const std::string job = write_job(dir, 2);
   kit::IOsRegistryPut(tessaryne::settings_key, job, "LastOpenedFile1", kit::reg_text);
-  const fs::path cwd = fs::current_path();
-  fs::current_path(dir);
   if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
 
   std::string why;
@@ -385,9 +374,6 @@ TEST(DesktopTools, ZoomToolWindowsAndKeysAsAPersonUsesThem) {
                    2.0});
   answer_yes_to_quit(steps);
   script(std::move(steps), why).run_program();
-  fs::current_path(cwd);
-  unsetenv("TESSARYNE_SETTINGS");
-  fs::remove_all(dir);
 }
 
 // A series whose second image file is gone: its place is kept, crossed
@@ -395,15 +381,11 @@ TEST(DesktopTools, ZoomToolWindowsAndKeysAsAPersonUsesThem) {
 // second gets none of them, and the pointer over it reads that it was not
 // read rather than counts or a reflection.
 TEST(DesktopUnread, AnImageNotReadGetsNoSpotsAndNoReadOut) {
-  const fs::path dir = fs::path(TESS_BINARY_DIR) / ("desktop_unread_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
+  const desktop_folder folder("desktop_unread");
+  const std::filesystem::path& dir = folder.path();
   const std::string job = write_job(dir, 2);
   fs::remove(dir / "spots_2.tif");
   kit::IOsRegistryPut(tessaryne::settings_key, job, "LastOpenedFile1", kit::reg_text);
-  const fs::path cwd = fs::current_path();
-  fs::current_path(dir);
   if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
 
   // Grey pixels brighter than the background: the calculated spots'
@@ -477,9 +459,6 @@ TEST(DesktopUnread, AnImageNotReadGetsNoSpotsAndNoReadOut) {
   shot_of(steps, "the image not read", "unread_second.png");
   answer_yes_to_quit(steps);
   script(std::move(steps), why).run_program();
-  fs::current_path(cwd);
-  unsetenv("TESSARYNE_SETTINGS");
-  fs::remove_all(dir);
 }
 
 }  // namespace

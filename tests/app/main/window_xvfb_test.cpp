@@ -171,14 +171,10 @@ struct job_seen {
 };
 
 TEST(DesktopWindow, AsAPersonMeetsIt) {
-  const std::filesystem::path dir =
-      std::filesystem::path(TESS_BINARY_DIR) / ("desktop_window_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
+  const desktop_folder folder("desktop_window");
+  const std::filesystem::path& dir = folder.path();
   std::filesystem::create_directories(dir / series_folder);
-  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
   std::filesystem::rename(write_job(dir / series_folder, 2), dir / series_folder / job_name);
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
 
   if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
   // The flat background is the images' lowest count, drawn at the bottom of
@@ -537,9 +533,6 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
   steps.push_back({"answer Yes", [] { click(XmMessageBoxGetChild(message_box(), XmDIALOG_OK_BUTTON)); }, nullptr});
 
   script(std::move(steps), why).run_program();
-  std::filesystem::current_path(cwd);
-  unsetenv("TESSARYNE_SETTINGS");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
