@@ -147,12 +147,8 @@ TEST(MaskOrientation, StopThroughTheProgressWindowSetsNoAngles) {
 // threshold search marks and the image's counts. nodal: the pixel of the
 // brightest spot on a row with indices up to 1 (the given row if any),
 // where the user would click.
-struct imaged_mask {
+struct imaged_mask : orient_test::imaged_spots {
   vorx::mat3f u{};
-  laue_diffractometer_type inst;
-  std::vector<int32_t> image;
-  std::vector<int8_t> pixels;
-  orient_mask_input in;
   orient_tables tables;
   indexing_conditions_type cond;
   int32_t nodal_row = 0, nodal_col = 0;
@@ -165,10 +161,8 @@ struct imaged_mask {
     std::vector<orient_test::pattern_spot> truth =
         orient_test::true_pattern(js, goniometer_rotation(at) * u * js.cell.BL_M);
     if (keep > 0 && truth.size() > keep) truth.resize(keep);
-    orient_test::pattern_image(truth, js.lauediff, mm_per_pixel, inst, image);
+    take(js, truth, mm_per_pixel, at);
     pick_nodal(truth, row);
-    peak_list_type peaks;
-    orient_test::threshold_mask(js, inst, image, at, pixels, peaks, in);
     build_orient_tables(js.cell, js.spg, inst, cond, tables, false);
   }
 

@@ -60,13 +60,8 @@ void put_distortion(const distortion_terms* t) {
 // An image of a known crystal taken on a detector with distortions in
 // force: its spots where the distortion puts them, the threshold search's
 // mask and peaks, and the search's input with the distortion in force.
-struct distorted_image {
+struct distorted_image : orient_test::imaged_spots {
   vorx::mat3f u{};
-  laue_diffractometer_type inst;
-  std::vector<int32_t> image;
-  std::vector<int8_t> pixels;
-  peak_list_type peaks;
-  orient_mask_input in;
   std::vector<orient_test::pattern_spot> truth;  // where the calibrated detector put them
 
   distorted_image(const crystal_case& c, const char* detector, const vorx::vec3f& angles, const goniometer_setting& at,
@@ -77,8 +72,7 @@ struct distorted_image {
     truth = orient_test::true_pattern(js, goniometer_rotation(at) * u * js.cell.BL_M);
     if (truth.size() > 120) truth.resize(120);
     pick_nodal();
-    orient_test::pattern_image(truth, js.lauediff, 0.4f, inst, image);
-    orient_test::threshold_mask(js, inst, image, at, pixels, peaks, in);
+    take(js, truth, 0.4f, at);
     in.distortion = distortion_in_force(js);
   }
 

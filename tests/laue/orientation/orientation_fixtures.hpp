@@ -379,25 +379,37 @@ inline bool painted(const std::vector<pattern_spot>& truth, const tessaryne::lau
                      [&r](const pattern_spot& p) { return std::hypot(p.x - r.x, p.z - r.z) < 0.01f; });
 }
 
-// The threshold search of the job's parameters on an image of the coarse
-// detector d (as pattern_image makes it): the mask it marks and its peaks,
-// and the mask searches' input on them at the setting. in points into
-// pixels and image, which must outlive it.
-inline void threshold_mask(const tessaryne::job_state& js, const tessaryne::laue_diffractometer_type& d,
-                           const std::vector<int32_t>& image, const tessaryne::goniometer_setting& at,
-                           std::vector<int8_t>& pixels, tessaryne::peak_list_type& peaks,
-                           tessaryne::orient_mask_input& in) {
-  using namespace tessaryne;
-  pixels.assign(image.size(), 0);
-  peak_find_threshold(js.fnd_param, cimage_i32(image.data(), d.np_v, d.np_h), mask_i8(pixels.data(), d.np_v, d.np_h),
-                      cexcl_u8(), peaks);
-  in.cell = &js.cell;
-  in.spg = &js.spg;
-  in.ldiff = &d;
-  in.mask = cmask_i8(pixels.data(), d.np_v, d.np_h);
-  in.counts = cimage_i32(image.data(), d.np_v, d.np_h);
-  in.at = at;
-}
+// The image of a pattern on a coarse copy of the job's detector (as
+// pattern_image makes it), the mask and the peaks its threshold search
+// finds with the job's parameters, and the mask searches' input on them at
+// the setting. The input points into the image and the mask, so the whole
+// is neither copied nor moved.
+struct imaged_spots {
+  tessaryne::laue_diffractometer_type inst;
+  std::vector<int32_t> image;
+  std::vector<int8_t> pixels;
+  tessaryne::peak_list_type peaks;
+  tessaryne::orient_mask_input in;
+
+  imaged_spots() = default;
+  imaged_spots(const imaged_spots&) = delete;
+  imaged_spots& operator=(const imaged_spots&) = delete;
+
+  void take(const tessaryne::job_state& js, const std::vector<pattern_spot>& truth, float mm_per_pixel,
+            const tessaryne::goniometer_setting& at) {
+    using namespace tessaryne;
+    pattern_image(truth, js.lauediff, mm_per_pixel, inst, image);
+    pixels.assign(image.size(), 0);
+    peak_find_threshold(js.fnd_param, cimage_i32(image.data(), inst.np_v, inst.np_h),
+                        mask_i8(pixels.data(), inst.np_v, inst.np_h), cexcl_u8(), peaks);
+    in.cell = &js.cell;
+    in.spg = &js.spg;
+    in.ldiff = &inst;
+    in.mask = cmask_i8(pixels.data(), inst.np_v, inst.np_h);
+    in.counts = cimage_i32(image.data(), inst.np_v, inst.np_h);
+    in.at = at;
+  }
+};
 
 // A crystal on the default cylinder under a wide band and a fine
 // resolution (0.3-5 A, d down to 0.3 A), as a neutron Laue camera records
