@@ -19,6 +19,7 @@
 #include "kit/headless/harness.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "shell_fixture.hpp"
+#include "tests/app/small_job.hpp"
 #include "view/current_message.hpp"
 #include "view/main_window.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -35,19 +36,7 @@ constexpr int32_t rows = 60, cols = 120, images = 4;
 // across the detector with a slope and an offset of its own, so that no two
 // images (nor two jobs) look alike and their limits differ.
 std::string write_job(const shell_test::scratch_dir& dir, const std::string& tag, int32_t scale) {
-  laue_diffractometer_type d;
-  init_laue_instrm(d);
-  d.np_h = cols;
-  d.np_v = rows;
-  d.xo = cols / 2.0f;
-  d.zo = rows / 2.0f;
-  int st = 0;
-  {
-    vorx::unit_guard unit(vorx::open_free_unit(
-        dir.file("detector.inf"),
-        {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st));
-    write_laue_instrm(d, unit.get());
-  }
+  const laue_diffractometer_type d = small_job::write_detector(dir.str(), rows, cols);
   std::string list;
   for (int32_t k = 1; k <= images; ++k) {
     std::vector<int32_t> img(static_cast<std::size_t>(rows) * cols);

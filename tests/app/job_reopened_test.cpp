@@ -360,11 +360,7 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     // The orientation typed (the truth), the peaks indexed, refined with the
     // window's default boxes on the second image.
     go_to_image(2);
-    ts::orientation_update up;
-    up.setting = ts::setting_in_force(ts::job(), 2);
-    up.u_angles = ts::u_angles{true_angles};
-    ts::update_orientation(ts::job(), up);
-    ts::orient_known = true;
+    type_orientation(2, true_angles);
     if (GetParam().how == way::refined_elsewhere) {
       // Indexed and refined from a folder that holds neither the job nor
       // its images: the peak files and the refinement's job files go there.
@@ -417,15 +413,25 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     send(kit::msg_command, ts::cmd_open);
   }
 
+  // The orientation the user types for the image (U angles at the
+  // goniometer zero), put in force.
+  static void type_orientation(int32_t image, const vorx::vec3f& u) {
+    ts::orientation_update up;
+    up.setting = ts::setting_in_force(ts::job(), image);
+    up.u_angles = ts::u_angles{u};
+    ts::update_orientation(ts::job(), up);
+    ts::orient_known = true;
+  }
+
   // "KXL file for Orienting" with the orientation, the opened images and
-  // the threshold search's conditions.
+  // the threshold search's conditions (unless with_threshold is false).
   // An instrument file typed in its field is named by the job instead.
-  void save_for_orienting(const std::string& name, const std::string& instrument = "") {
+  void save_for_orienting(const std::string& name, const std::string& instrument = "", bool with_threshold = true) {
     namespace f = ts::fields::kxl_file;
     h->type(f::dialog, f::kxl_file, name)
         .radio(f::dialog, f::orientation_yes)
         .radio(f::dialog, f::images_yes)
-        .radio(f::dialog, f::threshold_yes);
+        .radio(f::dialog, with_threshold ? f::threshold_yes : f::threshold_no);
     if (!instrument.empty()) h->type(f::dialog, f::instrument_file, instrument);
     h->push(f::dialog, kit::button_ok);
     send(kit::msg_command, 40066);
@@ -559,11 +565,7 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     send(kit::msg_command, 40002);
     ASSERT_TRUE(img_opn && n_img == 3);
     go_to_image(2);
-    orientation_update up;
-    up.setting = setting_in_force(job(), 2);
-    up.u_angles = u_angles{true_angles};
-    update_orientation(job(), up);
-    orient_known = true;
+    type_orientation(2, true_angles);
     search_peaks();
     for (int32_t i = 1; i <= 3; ++i) {
       const std::span<const int32_t> plane = std::as_const(data2d).image(i);
@@ -888,11 +890,7 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
       EXPECT_EQ(spindle_offset_in_force(job(), 2), second.spindle);
       // The job gives no orientation: the user types it, as before.
       go_to_image(2);
-      orientation_update up;
-      up.setting = setting_in_force(job(), 2);
-      up.u_angles = u_angles{saved.u};
-      update_orientation(job(), up);
-      orient_known = true;
+      type_orientation(2, saved.u);
       show_current_orientation();
       if (!recent) {
         first_opening = state_seen::now();
@@ -904,13 +902,7 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     }
     saved = first_opening;
     // Saved with its orientation and images, it keeps each image's offsets.
-    namespace f = fields::kxl_file;
-    h->type(f::dialog, f::kxl_file, "each.kxl")
-        .radio(f::dialog, f::orientation_yes)
-        .radio(f::dialog, f::images_yes)
-        .radio(f::dialog, f::threshold_no)
-        .push(f::dialog, kit::button_ok);
-    send(kit::msg_command, 40066);
+    save_for_orienting("each.kxl", "", false);
     open("each.kxl");
   } else {
     open("road.kxl");
@@ -934,11 +926,7 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
   if (beside_offsets_file(how) || how == way::exported_peaks) {
     // The job file gives no orientation and no peaks: the user types the
     // one and searches for the others again, as before, or imports them.
-    orientation_update up;
-    up.setting = setting_in_force(job(), refined_image);
-    up.u_angles = u_angles{saved.u};
-    update_orientation(job(), up);
-    orient_known = true;
+    type_orientation(refined_image, saved.u);
     // As after an orientation put in force: the window's angles and the
     // calculated spots follow it.
     show_current_orientation();
@@ -1141,17 +1129,22 @@ class job_kept : public job_reopened {
   // threshold search's conditions, then the job opened again and its two
   // images shown in turn.
   void save_and_reopen() {
-    namespace f = ts::fields::kxl_file;
-    h->type(f::dialog, f::kxl_file, "saved.kxl")
-        .radio(f::dialog, f::orientation_yes)
-        .radio(f::dialog, f::images_yes)
-        .radio(f::dialog, f::threshold_yes)
-        .push(f::dialog, kit::button_ok);
-    send(kit::msg_command, 40066);
+    save_for_orienting("saved.kxl");
     open("saved.kxl");
     ASSERT_TRUE(ts::img_opn);
     go_to_image(1);
     go_to_image(2);
+  }
+
+  // A folder made three levels below the job's, each of a long name.
+  std::string deep_folder() const {
+    std::string deep = dir->str();
+    for (const char* step : {"/an_experiment_on_the_orthorhombic_crystal_at_the_cold_neutron_laue_station",
+                             "/second_series_after_the_sample_was_turned_by_ninety_degrees_about_its_axis",
+                             "/refinements_of_each_image_with_the_detector_offsets_and_the_cell_set_free"})
+      deep += step;
+    fs::create_directories(deep);
+    return deep;
   }
 
   // The text of the integration list of the image shown.
@@ -1266,12 +1259,7 @@ TEST_P(job_kept, SavedAndReopenedTwiceIsTheSameJobBitForBit) {
 // there opens as the state in force.
 TEST_P(job_kept, ACodeInADeepFolderNamesTheRunsFilesWhole) {
   using namespace tessaryne;
-  std::string deep = dir->str();
-  for (const char* step : {"/an_experiment_on_the_orthorhombic_crystal_at_the_cold_neutron_laue_station",
-                           "/second_series_after_the_sample_was_turned_by_ninety_degrees_about_its_axis",
-                           "/refinements_of_each_image_with_the_detector_offsets_and_the_cell_set_free"})
-    deep += step;
-  fs::create_directories(deep);
+  const std::string deep = deep_folder();
   const std::string code = deep + "/road_030_ref";
   ASSERT_GT(code.size(), 256u);
   const ub_spindle0 in_force = current_ub;
@@ -1311,13 +1299,8 @@ TEST_P(job_kept, ACodeInADeepFolderNamesTheRunsFilesWhole) {
 // whole, so that it opens as the state in force.
 TEST_P(job_kept, AJobInADeepFolderIsRefinedOnItsOwnInstrument) {
   using namespace tessaryne;
-  std::string deep = dir->str();
-  for (const char* step : {"/an_experiment_on_the_orthorhombic_crystal_at_the_cold_neutron_laue_station",
-                           "/second_series_after_the_sample_was_turned_by_ninety_degrees_about_its_axis",
-                           "/refinements_of_each_image_with_the_detector_offsets_and_the_cell_set_free"})
-    deep += step;
+  const std::string deep = deep_folder();
   ASSERT_GT(deep.size(), 256u);
-  fs::create_directories(deep);
   for (const char* f : {"road_instrm.inf", "road_000.hbin", "road_030.hbin", "road_030.corr"})
     fs::copy_file(dir->file(f), deep + "/" + f);
   std::string text = tess_test::file_text(dir->file("road.kxl"));
@@ -1329,11 +1312,7 @@ TEST_P(job_kept, AJobInADeepFolderIsRefinedOnItsOwnInstrument) {
   ASSERT_TRUE(img_opn && n_img == 2);
   search_peaks();
   go_to_image(2);
-  orientation_update up;
-  up.setting = setting_in_force(job(), 2);
-  up.u_angles = u_angles{true_angles};
-  update_orientation(job(), up);
-  orient_known = true;
+  type_orientation(2, true_angles);
   send(kit::msg_command, 40120);
   h->push(138, 1301).push(138, 1);
   send(kit::msg_command, 40116);

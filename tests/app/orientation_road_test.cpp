@@ -165,6 +165,12 @@ class road_job : public shell {
   // "All Possible Rotations" with the dialog's defaults on the image shown.
   void full_scan_finds_the_truth();
 
+  // The orientation command on either image (the second first): its box
+  // says the orientation is applied, the crystal at the goniometer zero is
+  // the truth, and the spots drawn on the image lie within spots_mm (on
+  // average) of the simulated ones.
+  void orients_on_either_image(command how, float spots_mm);
+
   // The orientation command on the image shown, from a start far enough off
   // that only a right result passes. The scan takes its ranges about the
   // start from the dialog's button, or typed (by_button false).
@@ -624,6 +630,28 @@ TEST_P(road_on_detector, EveryImagesSpotsImageAndIntegrationLieOnTheTruth) {
 INSTANTIATE_TEST_SUITE_P(Detectors, road_on_detector, ::testing::Values("cylinder", "flat"),
                          [](const auto& info) { return std::string(info.param); });
 
+void road_job::orients_on_either_image(command how, float spots_mm) {
+  using namespace tessaryne;
+  for (int32_t img : {2, 1}) {
+    SCOPED_TRACE("oriented on image " + std::to_string(img));
+    go_to_image(img);
+    const std::size_t boxes = box_texts().size();
+    // The scan's ranges from the dialog's button, which reads the orienting
+    // window's sliders: they stand on the image's whole setting.
+    orient_with(how);
+    ASSERT_GT(box_texts().size(), boxes);
+    const std::string said = box_texts().back();
+    EXPECT_NE(said.find(how == command::angles ? " applied: " : "It is now the current orientation."),
+              std::string::npos)
+        << said;
+    EXPECT_LT(off_truth(), found_deg_of(how)) << said;
+    vorx::mat3f m{};
+    ASSERT_TRUE(integer_map(current_ub.m, m));
+    ASSERT_TRUE(vref_list_set(img));
+    EXPECT_LT(mean_distance(vref_list(img), img, m), spots_mm);
+  }
+}
+
 // The series taken with the goniometer at chi 20, phi 40 (first image) and
 // chi -35, phi 110 (second image), the second image 0.4 degree beyond the
 // spindle its header gives and that offset in force, as a refinement
@@ -650,26 +678,9 @@ TEST_P(road_on_goniometer, EachCommandFindsTheTruthWhateverTheSettingOfTheImage)
   // The images' headers give chi and phi; the spindle offset is in force.
   EXPECT_EQ(setting_in_force(job(), 1), (goniometer_setting{0.0f, 20.0f, 40.0f}));
   EXPECT_EQ(setting_in_force(job(), 2), (goniometer_setting{30.0f + spindle_off, -35.0f, 110.0f}));
-  for (int32_t img : {2, 1}) {
-    SCOPED_TRACE("oriented on image " + std::to_string(img));
-    go_to_image(img);
-    const std::size_t boxes = box_texts().size();
-    // The scan's ranges from the dialog's button, which reads the orienting
-    // window's sliders: they stand on the image's whole setting.
-    orient_with(how);
-    ASSERT_GT(box_texts().size(), boxes);
-    const std::string said = box_texts().back();
-    EXPECT_NE(said.find(how == command::angles ? " applied: " : "It is now the current orientation."),
-              std::string::npos)
-        << said;
-    EXPECT_LT(off_truth(), found_deg_of(how)) << said;
-    vorx::mat3f m{};
-    ASSERT_TRUE(integer_map(current_ub.m, m));
-    // The calculated spots of the image: on the simulated ones to the
-    // peaks' precision.
-    ASSERT_TRUE(vref_list_set(img));
-    EXPECT_LT(mean_distance(vref_list(img), img, m), drawn_mm);
-  }
+  // The calculated spots of the image: on the simulated ones to the
+  // peaks' precision.
+  ASSERT_NO_FATAL_FAILURE(orients_on_either_image(how, drawn_mm));
   if (how == command::scan) full_scan_finds_the_truth();
 }
 
@@ -712,24 +723,9 @@ TEST_P(road_with_distortions, EachCommandSeesThePeaksWhereTheCalibratedDetectorP
   ASSERT_TRUE(apply_offsets);
   EXPECT_EQ(off_set.m_tilt, 60.0f);
   EXPECT_TRUE(cheb_ref);
-  for (int32_t img : {2, 1}) {
-    SCOPED_TRACE("oriented on image " + std::to_string(img));
-    go_to_image(img);
-    const std::size_t boxes = box_texts().size();
-    orient_with(how);
-    ASSERT_GT(box_texts().size(), boxes);
-    const std::string said = box_texts().back();
-    EXPECT_NE(said.find(how == command::angles ? " applied: " : "It is now the current orientation."),
-              std::string::npos)
-        << said;
-    EXPECT_LT(off_truth(), found_deg_of(how)) << said;
-    vorx::mat3f m{};
-    ASSERT_TRUE(integer_map(current_ub.m, m));
-    ASSERT_TRUE(vref_list_set(img));
-    // The angle search fits the peaks at their marked pixels (0.8 mm on
-    // the cylinder), the mask searches at the centres of their counts.
-    EXPECT_LT(mean_distance(vref_list(img), img, m), how == command::angles ? 2.0f * drawn_mm : drawn_mm);
-  }
+  // The angle search fits the peaks at their marked pixels (0.8 mm on
+  // the cylinder), the mask searches at the centres of their counts.
+  ASSERT_NO_FATAL_FAILURE(orients_on_either_image(how, how == command::angles ? 2.0f * drawn_mm : drawn_mm));
   if (how == command::scan) full_scan_finds_the_truth();
 }
 

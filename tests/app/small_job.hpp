@@ -25,6 +25,23 @@ inline constexpr int32_t image_rows = 400, image_cols = 800;
 // thirty columns further on.
 inline constexpr int32_t job_spots[][2] = {{100, 200}, {300, 600}, {200, 400}, {120, 650}, {280, 150}};
 
+// The default cylinder with rows x cols pixels, its centre in the middle,
+// written as the instrument file dir/detector.inf.
+inline tessaryne::laue_diffractometer_type write_detector(const std::filesystem::path& dir, int32_t rows, int32_t cols) {
+  tessaryne::laue_diffractometer_type d;
+  tessaryne::init_laue_instrm(d);
+  d.np_h = cols;
+  d.np_v = rows;
+  d.xo = static_cast<float>(cols) / 2.0f;
+  d.zo = static_cast<float>(rows) / 2.0f;
+  int st = 0;
+  const vorx::unit_guard unit(vorx::open_free_unit(
+      (dir / "detector.inf").string(),
+      {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st));
+  tessaryne::write_laue_instrm(d, unit.get());
+  return d;
+}
+
 // A job of one or two 800 x 400 detector images: a flat background and a
 // few bright spots; "spots.tif", then "spots_2.tif".
 inline std::string write_job(const std::filesystem::path& dir, int32_t images = 1) {
@@ -47,18 +64,7 @@ inline std::string write_job(const std::filesystem::path& dir, int32_t images = 
     names += name + "\n";
   }
 
-  tessaryne::laue_diffractometer_type ld;
-  tessaryne::init_laue_instrm(ld);
-  ld.np_h = image_cols;
-  ld.np_v = image_rows;
-  ld.xo = image_cols / 2.0f;
-  ld.zo = image_rows / 2.0f;
-  int st = 0;
-  const int32_t unit = vorx::open_free_unit(
-      (dir / "detector.inf").string(),
-      {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
-  tessaryne::write_laue_instrm(ld, unit);
-  vorx::close_unit(unit);
+  write_detector(dir, image_rows, image_cols);
 
   // The instrument named relative to the job's folder.
   std::ofstream(dir / "nickel.kxl") << "Title nickel on the test detector\n"

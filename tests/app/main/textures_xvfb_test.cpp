@@ -37,19 +37,7 @@ constexpr int32_t rows = 250, cols = 500, images = 3;
 // Three images on a small cylinder, each a ramp of its own across the
 // detector with a bright band at a place of its own, and their job.
 void write_job(const std::filesystem::path& dir) {
-  tessaryne::laue_diffractometer_type d;
-  tessaryne::init_laue_instrm(d);
-  d.np_h = cols;
-  d.np_v = rows;
-  d.xo = cols / 2.0f;
-  d.zo = rows / 2.0f;
-  int st = 0;
-  {
-    vorx::unit_guard unit(vorx::open_free_unit(
-        (dir / "detector.inf").string(),
-        {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st));
-    tessaryne::write_laue_instrm(d, unit.get());
-  }
+  const tessaryne::laue_diffractometer_type d = small_job::write_detector(dir, rows, cols);
   std::ofstream job(dir / "three.kxl");
   job << "Title three images\nCell 5.5 7.7 5.4 90 90 90\nSpgr P n m a\nINSTRM detector.inf\nORIENT 70 300 150\n"
       << "IMAGE_DIRECTORY " << dir.string() << "\nIMAGE_FILES " << images << "\n";

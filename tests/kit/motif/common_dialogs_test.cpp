@@ -133,9 +133,6 @@ TEST_F(MotifCommonDialogs, MessageBoxesShowTheirButtonsAndAnswer) {
   }
 }
 
-// Save of the editor on a disk that is full: a box names the file and the
-// reason, the file keeps the text it had, nothing half written is left
-// beside it, and the edited text stays in the editor to be saved later.
 // The editor's child window, as the program opens it for a file.
 int32_t editor_window() {
   int32_t handle = 0;
@@ -148,13 +145,28 @@ Widget editor_in(int32_t window) {
   return shell ? XtNameToWidget(shell, "*editor") : nullptr;
 }
 
+// The editor the window shows once asked to edit the file, null where it
+// refused.
+Widget edit_in(int32_t window, const std::string& file) {
+  kit::WEditFile(file);
+  return editor_in(window);
+}
+
+// The editor's window closed, and its closing seen through.
+void close_editor(int32_t window) {
+  kit::WindowCloseChild(window);
+  mt::settle();
+}
+
+// Save of the editor on a disk that is full: a box names the file and the
+// reason, the file keeps the text it had, nothing half written is left
+// beside it, and the edited text stays in the editor to be saved later.
 TEST_F(MotifCommonDialogs, EditorSaveOnAFullDiskKeepsTheFileAndSays) {
   open_main_window(700, 300);
   scratch s;
   const std::string file = s.dir + "/a.kxl";
   const int32_t child = editor_window();
-  kit::WEditFile(file);
-  Widget editor = editor_in(child);
+  Widget editor = edit_in(child, file);
   ASSERT_NE(editor, nullptr);
   Widget text = XtNameToWidget(editor, "*text");
   Widget save = XtNameToWidget(editor, "*save");
@@ -186,8 +198,7 @@ TEST_F(MotifCommonDialogs, EditorSaveOnAFullDiskKeepsTheFileAndSays) {
   // With room again the same Save writes the text whole.
   press(save);
   EXPECT_EQ(tess_test::file_text(file), edited);
-  kit::WindowCloseChild(child);
-  mt::settle();
+  close_editor(child);
 }
 
 // The editor's Save writes back what it shows, so a file it cannot show
@@ -213,10 +224,9 @@ TEST_F(MotifCommonDialogs, EditorOpensOnlyWhatItCanShowWhole) {
     const int32_t child = editor_window();
     answer([] { press(XmMessageBoxGetChild(mt::common_dialog(), XmDIALOG_OK_BUTTON)); });
     kit::WInfoError(kit::error_last);
-    kit::WEditFile(r.file);
     // The caller is told, and no empty window stays on the screen.
+    EXPECT_EQ(edit_in(child, r.file), nullptr);
     EXPECT_NE(kit::WInfoError(kit::error_last), 0);
-    EXPECT_EQ(editor_in(child), nullptr);
     EXPECT_FALSE(on_screen(mt::window_shell(child)));
     ASSERT_EQ(kit::state().common_dialogs.size(), boxes + 1);
     EXPECT_EQ(kit::state().common_dialogs.back().text,
@@ -226,15 +236,13 @@ TEST_F(MotifCommonDialogs, EditorOpensOnlyWhatItCanShowWhole) {
   EXPECT_EQ(tess_test::file_text(binary), with_nul);
   const std::string fresh = s.dir + "/new.kxl";
   const int32_t child = editor_window();
-  kit::WEditFile(fresh);
+  Widget editor = edit_in(child, fresh);
   EXPECT_EQ(kit::WInfoError(kit::error_last), 0);
-  Widget editor = editor_in(child);
   ASSERT_NE(editor, nullptr);
   char* shown = XmTextGetString(XtNameToWidget(editor, "*text"));
   EXPECT_EQ(std::string(shown ? shown : "?"), "");
   XtFree(shown);
-  kit::WindowCloseChild(child);
-  mt::settle();
+  close_editor(child);
 }
 
 // The editor in the window it was asked into, in the place of the drawing
@@ -245,8 +253,7 @@ TEST_F(MotifCommonDialogs, EditorCloseAsksAboutAChangeThenAsksTheWindowToClose) 
   scratch s;
   const std::string file = s.dir + "/a.kxl";
   const int32_t child = editor_window();
-  kit::WEditFile(file);
-  Widget editor = editor_in(child);
+  Widget editor = edit_in(child, file);
   ASSERT_NE(editor, nullptr);
   mt::settle();
   EXPECT_TRUE(on_screen(editor));
@@ -276,8 +283,7 @@ TEST_F(MotifCommonDialogs, EditorCloseAsksAboutAChangeThenAsksTheWindowToClose) 
   press(close);
   EXPECT_EQ(close_requests(), 2);
   EXPECT_EQ(kit::state().common_dialogs.size(), boxes);
-  kit::WindowCloseChild(child);
-  mt::settle();
+  close_editor(child);
 }
 
 TEST_F(MotifCommonDialogs, FileChooserFiltersAndReturnsOneOrSeveralFiles) {

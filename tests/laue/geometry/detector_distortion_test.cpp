@@ -12,20 +12,16 @@
 #include "laue/geometry/detector_distortion.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
+#include "spot_fixtures.hpp"
 
 using namespace tessaryne;
 
 namespace {
 
-laue_diffractometer_type cylinder() {
-  laue_diffractometer_type d;
-  init_laue_instrm(d);
-  return d;
-}
+using laue_test::default_cylinder;
 
 laue_diffractometer_type flat_plate() {
-  laue_diffractometer_type d;
-  init_laue_instrm(d);
+  laue_diffractometer_type d = default_cylinder();
   d.det_type = "Rec";
   d.dist = 120.0f;
   d.dim_h = d.dim_v = 250.0f;
@@ -101,7 +97,7 @@ TEST(DetectorDistortion, UndoingIsTheInverseOfWhatTheSimulationApplies) {
   const struct {
     const char* name;
     laue_diffractometer_type ld;
-  } detectors[] = {{"cylinder", cylinder()}, {"flat plate", flat_plate()}};
+  } detectors[] = {{"cylinder", default_cylinder()}, {"flat plate", flat_plate()}};
   for (const auto& det : detectors)
     for (const terms_case& c : terms) {
       const std::string where = std::string(det.name) + ", " + c.what;
@@ -119,7 +115,7 @@ TEST(DetectorDistortion, UndoingIsTheInverseOfWhatTheSimulationApplies) {
 // degree, (10, 0) to (10.017453, 0)) taken back; the Chebyshev shift of x
 // is undone by x alone, whatever z.
 TEST(DetectorDistortion, TheStepsUndoEachTermAlone) {
-  laue_diffractometer_type ld = cylinder();
+  laue_diffractometer_type ld = default_cylinder();
   ld.dist = 100.0f;
   detector_distortion d;
   d.in_force = true;
@@ -143,7 +139,7 @@ TEST(DetectorDistortion, TheStepsUndoEachTermAlone) {
 // the map folds (a bulge of -1000 hundredths of a degree) leave positions
 // that no ideal one is moved to, which the inverse says.
 TEST(DetectorDistortion, NothingInForceOrAFoldedMapIsSaid) {
-  const laue_diffractometer_type ld = cylinder();
+  const laue_diffractometer_type ld = default_cylinder();
   detector_distortion d = distortion_of(terms[0]);
   d.in_force = false;
   std::array<float, 2> xz{123.4f, -56.7f};

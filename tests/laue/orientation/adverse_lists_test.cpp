@@ -41,13 +41,6 @@ const crystal_case pseudo_cells[] = {
 const char* const detectors[] = {"cylinder", "flat forward", "flat back"};
 const goniometer_setting settings[] = {{0.0f, 0.0f, 0.0f}, {30.0f, 20.0f, 40.0f}};
 
-void prepare(const crystal_case& c, const char* detector) {
-  orient_test::load_crystal(js, c);
-  orient_test::make_detector(detector, js.lauediff);
-  reflection_generation(js, false);
-  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
-}
-
 std::string where_of(const crystal_case& c, const char* detector, const goniometer_setting& at, const char* list) {
   return std::string(c.group) + " " + std::to_string(c.c) + " on the " + detector + " at spindle " +
          std::to_string(at.spindle) + ", chi " + std::to_string(at.chi) + ", " + list;
@@ -58,13 +51,7 @@ std::string where_of(const crystal_case& c, const char* detector, const goniomet
 // image at the setting.
 mask_orientation_result full_scan(const std::vector<orient_test::pattern_spot>& list, const goniometer_setting& at) {
   std::vector<int8_t> pixels;
-  orient_test::spots_mask(js.lauediff, list, pixels);
-  orient_mask_input in;
-  in.cell = &js.cell;
-  in.spg = &js.spg;
-  in.ldiff = &js.lauediff;
-  in.mask = cmask_i8(pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
-  in.at = at;
+  const orient_mask_input in = orient_test::spots_input(js, list, at, pixels);
   std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
   return orient_on_mask(indexing_conditions_type{}, orn, in);
 }
@@ -73,7 +60,7 @@ mask_orientation_result full_scan(const std::vector<orient_test::pattern_spot>& 
 // first spot of the list that the crystal made marked as the nodal spot.
 mask_orientation_result nodal_turn(const std::vector<orient_test::pattern_spot>& list, const goniometer_setting& at) {
   std::vector<int8_t> pixels;
-  orient_test::spots_mask(js.lauediff, list, pixels);
+  const orient_mask_input in = orient_test::spots_input(js, list, at, pixels);
   const mask_i8 m(pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
   for (const orient_test::pattern_spot& s : list) {
     float px = 0.0f, pz = 0.0f;
@@ -83,12 +70,6 @@ mask_orientation_result nodal_turn(const std::vector<orient_test::pattern_spot>&
     m.at(row, col) = mask_selected;
     break;
   }
-  orient_mask_input in;
-  in.cell = &js.cell;
-  in.spg = &js.spg;
-  in.ldiff = &js.lauediff;
-  in.mask = cmask_i8(pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
-  in.at = at;
   return orient_about_nodal(indexing_conditions_type{}, {-1, 1, -1, 1, -1, 1, 300}, in);
 }
 
@@ -124,7 +105,7 @@ TEST(AdverseLists, AngleSearchOnPseudoSymmetricCellsIsRightOrSaysWhyNot) {
   int32_t right = 0, refused = 0;
   for (const crystal_case& c : pseudo_cells)
     for (const char* detector : detectors) {
-      prepare(c, detector);
+      orient_test::prepare_crystal(js, c, detector);
       const indexing_conditions_type cond;
       orient_tables t;
       build_orient_tables(js.cell, js.spg, js.lauediff, cond, t);
@@ -163,7 +144,7 @@ TEST(AdverseLists, FullScanOnPseudoSymmetricCellsFindsTheCrystal) {
     const char* detector = detectors[k % std::size(detectors)];
     const goniometer_setting& at = settings[k % 2];
     SCOPED_TRACE(where_of(c, detector, at, "45 spots"));
-    prepare(c, detector);
+    orient_test::prepare_crystal(js, c, detector);
     orient_test::lcg rng(77u + k);
     const vorx::mat3f u = orient_test::random_rotation(rng);
     const auto list = orient_test::observed_list(orient_test::true_pattern(js, goniometer_rotation(at) * u * js.cell.BL_M),
@@ -183,7 +164,7 @@ TEST(AdverseLists, FullScanOnPseudoSymmetricCellsFindsTheCrystal) {
 // degree off, meets neighbouring rows for some spots; the fit goes on until
 // its spots and their rows settle, and reaches the truth.
 TEST(AdverseLists, TheScansFitSettlesOnTheRowsOfALongCell) {
-  prepare({"P 1 21 1", 40.0f, 22.0f, 31.0f, 90.0f, 97.0f, 90.0f}, "flat back");
+  orient_test::prepare_crystal(js, {"P 1 21 1", 40.0f, 22.0f, 31.0f, 90.0f, 97.0f, 90.0f}, "flat back");
   orient_test::lcg rng(219u);
   vorx::mat3f u{};
   for (int k = 0; k < 5; ++k) u = orient_test::random_rotation(rng);
@@ -220,7 +201,7 @@ TEST(AdverseLists, OneZoneCannotFixTheTurnAboutItsAxis) {
       {{"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f}, "flat back", {0, 1, 0}, 9, false},
   };
   for (const auto& z : zones) {
-    prepare(z.crystal, z.detector);
+    orient_test::prepare_crystal(js, z.crystal, z.detector);
     const indexing_conditions_type cond;
     orient_tables t;
     build_orient_tables(js.cell, js.spg, js.lauediff, cond, t);
@@ -303,7 +284,7 @@ TEST(AdverseLists, FewSpotsACellOffOrADistanceOffAreNeverWrongWhenSure) {
   int32_t sure = 0;
   for (const crystal_case& c : crystals)
     for (const char* detector : detectors) {
-      prepare(c, detector);
+      orient_test::prepare_crystal(js, c, detector);
       orient_test::lcg rng(91u + static_cast<uint64_t>(&c - crystals));
       const indexing_conditions_type cond;
       orient_tables t;
@@ -372,7 +353,7 @@ TEST(AdverseLists, ASupercellsSubcellTurnIsNeverCalledSure) {
   int32_t sure = 0, refused = 0;
   bool turn_named = false;
   for (const char* detector : detectors) {
-    prepare(supercell, detector);
+    orient_test::prepare_crystal(js, supercell, detector);
     const indexing_conditions_type cond;
     orient_tables t;
     build_orient_tables(js.cell, js.spg, js.lauediff, cond, t);
@@ -425,7 +406,7 @@ TEST(AdverseLists, ASupercellsSubcellTurnIsNeverCalledSure) {
 // (1 1 0 onto 0 1 0, 1 2 0 onto -1 3 0), so the spots of the zone cannot
 // tell the crystal from that turn: never sure of either.
 TEST(AdverseLists, ASquareNetsZoneCannotTellA45DegreeTurn) {
-  prepare({"P 42/m n m", 8.8f, 8.8f, 4.56f, 90.0f, 90.0f, 90.0f}, "tilted plate");
+  orient_test::prepare_crystal(js, {"P 42/m n m", 8.8f, 8.8f, 4.56f, 90.0f, 90.0f, 90.0f}, "tilted plate");
   const indexing_conditions_type cond;
   orient_tables t;
   build_orient_tables(js.cell, js.spg, js.lauediff, cond, t);
@@ -478,7 +459,7 @@ TEST(AdverseLists, EightSpotsTheSecondSpuriousAreNeverWrongWhenSure) {
       {{"F m -3 m", 9.75f, 9.75f, 9.75f, 90.0f, 90.0f, 90.0f}, "flat forward", {}, 13, 1, 5, true},
   };
   for (const auto& c : cases) {
-    prepare(c.crystal, c.detector);
+    orient_test::prepare_crystal(js, c.crystal, c.detector);
     indexing_conditions_type cond;
     cond.norient = c.norient;
     cond.strict = !c.relaxed;

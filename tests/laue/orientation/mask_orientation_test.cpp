@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -148,12 +147,8 @@ TEST(MaskOrientation, StopThroughTheProgressWindowSetsNoAngles) {
 // threshold search marks and the image's counts. nodal: the pixel of the
 // brightest spot on a row with indices up to 1 (the given row if any),
 // where the user would click.
-struct imaged_mask {
+struct imaged_mask : orient_test::imaged_spots {
   vorx::mat3f u{};
-  laue_diffractometer_type inst;
-  std::vector<int32_t> image;
-  std::vector<int8_t> pixels;
-  orient_mask_input in;
   orient_tables tables;
   indexing_conditions_type cond;
   int32_t nodal_row = 0, nodal_col = 0;
@@ -162,25 +157,12 @@ struct imaged_mask {
               const goniometer_setting& at, float mm_per_pixel = 0.4f, std::size_t keep = 0,
               const vorx::vec3f* row = nullptr)
       : u(u_true) {
-    orient_test::load_crystal(js, c);
-    orient_test::make_detector(detector, js.lauediff);
-    reflection_generation(js, false);
-    for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
+    orient_test::prepare_crystal(js, c, detector);
     std::vector<orient_test::pattern_spot> truth =
         orient_test::true_pattern(js, goniometer_rotation(at) * u * js.cell.BL_M);
     if (keep > 0 && truth.size() > keep) truth.resize(keep);
-    orient_test::pattern_image(truth, js.lauediff, mm_per_pixel, inst, image);
+    take(js, truth, mm_per_pixel, at);
     pick_nodal(truth, row);
-    pixels.assign(image.size(), 0);
-    peak_list_type peaks;
-    peak_find_threshold(js.fnd_param, cimage_i32(image.data(), inst.np_v, inst.np_h),
-                        mask_i8(pixels.data(), inst.np_v, inst.np_h), cexcl_u8(), peaks);
-    in.cell = &js.cell;
-    in.spg = &js.spg;
-    in.ldiff = &inst;
-    in.mask = cmask_i8(pixels.data(), inst.np_v, inst.np_h);
-    in.counts = cimage_i32(image.data(), inst.np_v, inst.np_h);
-    in.at = at;
     build_orient_tables(js.cell, js.spg, inst, cond, tables, false);
   }
 
@@ -209,12 +191,9 @@ struct imaged_mask {
       if (want) wanted = vorx::dot(h - *want, h - *want) < 1e-6f || vorx::dot(h + *want, h + *want) < 1e-6f;
       if (!low || !wanted || r.int_calc <= best) continue;
       // Only a spot the image shows.
-      const bool painted = std::any_of(truth.begin(), truth.end(), [&r](const orient_test::pattern_spot& p) {
-        return std::hypot(p.x - r.x, p.z - r.z) < 0.01f;
-      });
       float px = 0.0f, pz = 0.0f;
       mil_to_pix(inst, r.x, r.z, px, pz);
-      if (!painted || px < 3.0f || pz < 3.0f || px > static_cast<float>(inst.np_h - 3) ||
+      if (!orient_test::painted(truth, r) || px < 3.0f || pz < 3.0f || px > static_cast<float>(inst.np_h - 3) ||
           pz > static_cast<float>(inst.np_v - 3))
         continue;
       best = r.int_calc;
@@ -253,19 +232,8 @@ TEST(MaskOrientation, AnglesTurnAboutXLast) {
   for (int k = 0; k < 9; ++k) EXPECT_NEAR(product.a[k], whole.a[k], 1e-5f);
 }
 
-// The processor time of this thread: what the search costs, whatever else
-// the machine runs beside the suite.
-double thread_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double instrumented_slowdown = 4.0;  // the sanitized build runs a few times slower
-#else
-constexpr double instrumented_slowdown = 1.0;
-#endif
+using orient_test::instrumented_slowdown;
+using orient_test::thread_seconds;
 
 // "All Possible Rotations" with the dialog's defaults (every angle from 0
 // to 360 by 1 degree, resolution 30) on the image at spindle 0 and 30, the
@@ -369,10 +337,7 @@ TEST(MaskOrientation, TheTurnAboutANodalTellsTheCrystalFromItsPseudoTwin) {
 // twin as the runner-up.
 TEST(MaskOrientation, TheJudgeTriesTheTwinLawsOfItsBest) {
   const orient_test::crystal_case crystal{"P 1 21/c 1", 10.0f, 7.0f, 5.2f, 90.0f, 104.5f, 90.0f};
-  orient_test::load_crystal(js, crystal);
-  orient_test::make_detector("flat forward", js.lauediff);
-  reflection_generation(js, false);
-  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
+  orient_test::prepare_crystal(js, crystal, "flat forward");
   const vorx::mat3f truth = rotation_of_angles({{154.8f, 20.2f, 28.4f}}) * js.cell.BL_M;
   laue_ref_list_type spots;
   orient_test::to_spot_list(js.lauediff,

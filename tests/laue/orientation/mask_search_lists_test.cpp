@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -61,37 +60,19 @@ void put_distortion(const distortion_terms* t) {
 // An image of a known crystal taken on a detector with distortions in
 // force: its spots where the distortion puts them, the threshold search's
 // mask and peaks, and the search's input with the distortion in force.
-struct distorted_image {
+struct distorted_image : orient_test::imaged_spots {
   vorx::mat3f u{};
-  laue_diffractometer_type inst;
-  std::vector<int32_t> image;
-  std::vector<int8_t> pixels;
-  peak_list_type peaks;
-  orient_mask_input in;
   std::vector<orient_test::pattern_spot> truth;  // where the calibrated detector put them
-  int32_t nodal_row = 0, nodal_col = 0;
 
   distorted_image(const crystal_case& c, const char* detector, const vorx::vec3f& angles, const goniometer_setting& at,
                   const distortion_terms& t) {
-    orient_test::load_crystal(js, c);
-    orient_test::make_detector(detector, js.lauediff);
-    reflection_generation(js, false);
-    for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
+    orient_test::prepare_crystal(js, c, detector);
     vorx::set_rotation_matrix(angles, u);
     put_distortion(&t);
     truth = orient_test::true_pattern(js, goniometer_rotation(at) * u * js.cell.BL_M);
     if (truth.size() > 120) truth.resize(120);
     pick_nodal();
-    orient_test::pattern_image(truth, js.lauediff, 0.4f, inst, image);
-    pixels.assign(image.size(), 0);
-    peak_find_threshold(js.fnd_param, cimage_i32(image.data(), inst.np_v, inst.np_h),
-                        mask_i8(pixels.data(), inst.np_v, inst.np_h), cexcl_u8(), peaks);
-    in.cell = &js.cell;
-    in.spg = &js.spg;
-    in.ldiff = &inst;
-    in.mask = cmask_i8(pixels.data(), inst.np_v, inst.np_h);
-    in.counts = cimage_i32(image.data(), inst.np_v, inst.np_h);
-    in.at = at;
+    take(js, truth, 0.4f, at);
     in.distortion = distortion_in_force(js);
   }
 
@@ -103,10 +84,7 @@ struct distorted_image {
       const laue_ref_type& r = js.ref_lst.reflection(k);
       if (std::max({std::fabs(r.indices[0]), std::fabs(r.indices[1]), std::fabs(r.indices[2])}) > 1.0f) continue;
       if (r.int_calc <= best) continue;
-      const bool painted = std::any_of(truth.begin(), truth.end(), [&r](const orient_test::pattern_spot& p) {
-        return std::hypot(p.x - r.x, p.z - r.z) < 0.01f;
-      });
-      if (!painted) continue;
+      if (!orient_test::painted(truth, r)) continue;
       best = r.int_calc;
       nodal_x = r.x;
       nodal_z = r.z;
@@ -202,31 +180,15 @@ TEST(MaskSearchLists, EverySearchSeesTheSpotsWhereTheCalibratedDetectorPutsThem)
 // Grains the full scan must reach
 // ---------------------------------------------------------------------------
 
-// The processor time of this thread: what a search costs, whatever else
-// the machine runs beside the suite.
-double thread_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double instrumented_slowdown = 4.0;  // the sanitized build runs a few times slower
-#else
-constexpr double instrumented_slowdown = 1.0;
-#endif
+using orient_test::instrumented_slowdown;
+using orient_test::thread_seconds;
 
 // The full scan with the dialog's defaults on a mask of one marked pixel
 // per spot (a peak list from elsewhere), the job's crystal at the
 // goniometer zero; its processor time in seconds.
 mask_orientation_result full_scan(const std::vector<orient_test::pattern_spot>& list, double& seconds) {
   std::vector<int8_t> pixels;
-  orient_test::spots_mask(js.lauediff, list, pixels);
-  orient_mask_input in;
-  in.cell = &js.cell;
-  in.spg = &js.spg;
-  in.ldiff = &js.lauediff;
-  in.mask = cmask_i8(pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
+  const orient_mask_input in = orient_test::spots_input(js, list, {}, pixels);
   std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
   const double t0 = thread_seconds();
   mask_orientation_result r = orient_on_mask({}, orn, in);
@@ -355,10 +317,7 @@ TEST(MaskSearchLists, PerfectListsOfLongCellsOnABackReflectionPlate) {
 // spot not indexed) the crystal comes first, and the scan gives it, the
 // twin named as the runner-up; ranked by the count first, the twin would.
 TEST(MaskSearchLists, TheScanRanksItsCandidatesByHowCloseTheirSpotsLie) {
-  orient_test::load_crystal(js, {"P 1 21/c 1", 10.0f, 7.0f, 5.2f, 90.0f, 104.5f, 90.0f});
-  orient_test::make_detector("flat forward", js.lauediff);
-  reflection_generation(js, false);
-  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
+  orient_test::prepare_crystal(js, {"P 1 21/c 1", 10.0f, 7.0f, 5.2f, 90.0f, 104.5f, 90.0f}, "flat forward");
   orient_tables t;
   build_orient_tables(js.cell, js.spg, js.lauediff, {}, t, false);
   ASSERT_FALSE(t.pseudo.empty());

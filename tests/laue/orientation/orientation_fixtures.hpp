@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/simulation/spot_intensity.hpp"
 #include "laue/simulation/laue_pattern.hpp"
+#include "peaks/peak_search.hpp"
 #include "peaks/progress_reporter.hpp"
 #include "tests/laue/test_job.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
@@ -97,6 +99,16 @@ inline void make_detector(std::string_view kind, tessaryne::laue_diffractometer_
     calc_rd_rod(d);
     calc_angular_laue_limits(d);
   }
+}
+
+// The crystal into the job on the detector, its reflections generated,
+// each of structure factor 1.
+inline void prepare_crystal(tessaryne::job_state& js, const crystal_case& c, std::string_view detector) {
+  using namespace tessaryne;
+  load_crystal(js, c);
+  make_detector(detector, js.lauediff);
+  reflection_generation(js, false);
+  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
 }
 
 // The spots of UB on the job's instrument: harmonics on one spot merged
@@ -253,6 +265,21 @@ inline void spots_mask(const tessaryne::laue_diffractometer_type& d, const std::
   set_mask_peak_list(d, peaks, mask_i8(pixels.data(), d.np_v, d.np_h));
 }
 
+// The mask searches' input on the mask spots_mask makes on the job's
+// detector, at the setting. It points into pixels, which must outlive it.
+inline tessaryne::orient_mask_input spots_input(const tessaryne::job_state& js, const std::vector<pattern_spot>& list,
+                                                const tessaryne::goniometer_setting& at, std::vector<int8_t>& pixels) {
+  using namespace tessaryne;
+  spots_mask(js.lauediff, list, pixels);
+  orient_mask_input in;
+  in.cell = &js.cell;
+  in.spg = &js.spg;
+  in.ldiff = &js.lauediff;
+  in.mask = cmask_i8(pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
+  in.at = at;
+  return in;
+}
+
 // How a list of observed spots departs from the true pattern.
 struct list_recipe {
   int32_t n_true = 30;        // the strongest true spots kept
@@ -346,6 +373,44 @@ inline void pattern_image(const std::vector<pattern_spot>& truth, const tessaryn
   }
 }
 
+// Whether the reflection is one of the spots painted (within 0.01 mm).
+inline bool painted(const std::vector<pattern_spot>& truth, const tessaryne::laue_ref_type& r) {
+  return std::any_of(truth.begin(), truth.end(),
+                     [&r](const pattern_spot& p) { return std::hypot(p.x - r.x, p.z - r.z) < 0.01f; });
+}
+
+// The image of a pattern on a coarse copy of the job's detector (as
+// pattern_image makes it), the mask and the peaks its threshold search
+// finds with the job's parameters, and the mask searches' input on them at
+// the setting. The input points into the image and the mask, so the whole
+// is neither copied nor moved.
+struct imaged_spots {
+  tessaryne::laue_diffractometer_type inst;
+  std::vector<int32_t> image;
+  std::vector<int8_t> pixels;
+  tessaryne::peak_list_type peaks;
+  tessaryne::orient_mask_input in;
+
+  imaged_spots() = default;
+  imaged_spots(const imaged_spots&) = delete;
+  imaged_spots& operator=(const imaged_spots&) = delete;
+
+  void take(const tessaryne::job_state& js, const std::vector<pattern_spot>& truth, float mm_per_pixel,
+            const tessaryne::goniometer_setting& at) {
+    using namespace tessaryne;
+    pattern_image(truth, js.lauediff, mm_per_pixel, inst, image);
+    pixels.assign(image.size(), 0);
+    peak_find_threshold(js.fnd_param, cimage_i32(image.data(), inst.np_v, inst.np_h),
+                        mask_i8(pixels.data(), inst.np_v, inst.np_h), cexcl_u8(), peaks);
+    in.cell = &js.cell;
+    in.spg = &js.spg;
+    in.ldiff = &inst;
+    in.mask = cmask_i8(pixels.data(), inst.np_v, inst.np_h);
+    in.counts = cimage_i32(image.data(), inst.np_v, inst.np_h);
+    in.at = at;
+  }
+};
+
 // A crystal on the default cylinder under a wide band and a fine
 // resolution (0.3-5 A, d down to 0.3 A), as a neutron Laue camera records
 // it: a pattern of many hundred spots, of which a peak list holds a part.
@@ -402,6 +467,20 @@ inline two_grain_list two_grains(tessaryne::job_state& js, uint64_t which) {
   std::stable_sort(l.both.begin(), l.both.end(), [](const pattern_spot& p, const pattern_spot& q) { return p.intensity > q.intensity; });
   return l;
 }
+
+// The processor time of this thread: what a search costs, whatever else
+// the machine runs beside the suite.
+inline double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr double instrumented_slowdown = 4.0;  // the sanitized build runs a few times slower
+#else
+inline constexpr double instrumented_slowdown = 1.0;
+#endif
 
 // A progress window that answers Stop from its (after + 1)-th look on and
 // keeps the sub-texts it was shown.

@@ -482,21 +482,24 @@ TEST_F(WrittenSymbols, HallChangeOfBasisMovesEveryOperator) {
   EXPECT_GT(centric, 300);
 }
 
+// The IT number of a space group type's mirror image: the other member of
+// its enantiomorphic pair, or its own.
+int mirrored(int n) {
+  const std::pair<int, int> enantiomorphs[] = {{76, 78},   {91, 95},   {92, 96},   {144, 145},
+                                               {151, 153}, {152, 154}, {169, 170}, {171, 172},
+                                               {178, 179}, {180, 181}, {212, 213}};
+  for (const auto& [a, b] : enantiomorphs) {
+    if (n == a) return b;
+    if (n == b) return a;
+  }
+  return n;
+}
+
 // Every setting of the table re-spelt on another origin, on relabelled axes
 // and in a mirrored frame keeps its IT number: a proper change of origin and
 // axes keeps the type of a space group, and a mirror exchanges only the two
 // members of an enantiomorphic pair (P 41 and P 43).
 TEST_F(WrittenSymbols, EverySettingKeepsItsNumberOnAnotherOriginAndAxes) {
-  const std::pair<int, int> enantiomorphs[] = {{76, 78},   {91, 95},   {92, 96},   {144, 145},
-                                               {151, 153}, {152, 154}, {169, 170}, {171, 172},
-                                               {178, 179}, {180, 181}, {212, 213}};
-  const auto mirrored = [&](int n) {
-    for (const auto& [a, b] : enantiomorphs) {
-      if (n == a) return b;
-      if (n == b) return a;
-    }
-    return n;
-  };
   // The test's own origin shift, in 24ths: v = (1/8, -1/6, 1/4).
   const std::array<int, 3> v{3, -4, 6};
   for (int row = 1; row <= spgr_info_rows; ++row) {
@@ -543,16 +546,6 @@ TEST_F(WrittenSymbols, EverySettingKeepsItsNumberOnAnotherOriginAndAxes) {
 // setting of the table, the group carries that setting's symbol; where they
 // are none, the text stays its symbol and the setting text names the type.
 TEST_F(WrittenSymbols, EveryHallSymbolWithAChangeOfBasisIsNamedByItsOperators) {
-  const std::pair<int, int> enantiomorphs[] = {{76, 78},   {91, 95},   {92, 96},   {144, 145},
-                                               {151, 153}, {152, 154}, {169, 170}, {171, 172},
-                                               {178, 179}, {180, 181}, {212, 213}};
-  const auto mirrored = [&](int n) {
-    for (const auto& [a, b] : enantiomorphs) {
-      if (n == a) return b;
-      if (n == b) return a;
-    }
-    return n;
-  };
   struct change_t {
     const char* text;
     bool mirror;
