@@ -10,6 +10,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "view/current_message.hpp"
 #include "view/main_window.hpp"
 #include "view/stereo_projection.hpp"
@@ -36,7 +37,7 @@ void dlog_open_stereo() {
   kit::WMenuSetState(cmd_stereo, kit::menu_checked, 1);
   kit::WDialogLoad(dlg_stereo);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modeless);
-  calc_stereo(lauediff);
+  calc_stereo(instrument_in_force(job(), img_n), distortion_in_force(job()));
   kit::WDialogSelect(dlg_stereo);
   kit::WDialogPutTrackbar(fields::stereo::exp_size, setting(set_stereo_exp_size).int_value);
   siz_pnt_exp = static_cast<float>(setting(set_stereo_exp_size).int_value) / size_scale;

@@ -2,6 +2,7 @@
 // the current image's peaks and of the calculated reflections, drawn into
 // the three picture fields of the "Stereographic Projection" window.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -51,7 +52,7 @@ void get_stproj_recvec(const vorx::vec3f& v, float& xs, float& ys) {
   ys = t * std::sin(phi);
 }
 
-void calc_stereo(const laue_diffractometer_type& instrument) {
+void calc_stereo(const laue_diffractometer_type& instrument, const detector_distortion& distortion) {
   if (!img_opn || img_n < 1 || img_n > mask2d.nimg()) return;
   const cmask_i8 mask = std::as_const(mask2d).plane(img_n);
   exp_dpos.clear();
@@ -61,6 +62,10 @@ void calc_stereo(const laue_diffractometer_type& instrument) {
       if (m != mask_peak && m != mask_selected && m != mask_satellite) continue;
       stereo_point p;
       pix_to_mil(instrument, static_cast<float>(x), static_cast<float>(z), p.x, p.y);
+      std::array<float, 2> xz{p.x, p.y};
+      undistort_position(instrument, distortion, xz);
+      p.x = xz[0];
+      p.y = xz[1];
       exp_dpos.push_back(p);
     }
   nun_ex_p = static_cast<int32_t>(exp_dpos.size());

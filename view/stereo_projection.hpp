@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "laue/geometry/detector_distortion.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
@@ -32,8 +33,11 @@ inline float siz_pnt_exp = 0.0f;
 
 // The projection of one vector (pole the beam axis y, without
 // its sign), of the current image's peak pixels, and the window's drawing.
+// The peaks are taken where the ideal detector of `instrument` (the
+// image's own, offsets included) would have them, the distortion undone,
+// as the calculated reflections are projected from their directions.
 void get_stproj_recvec(const vorx::vec3f& v, float& xs, float& ys);
-void calc_stereo(const laue_diffractometer_type& instrument);
+void calc_stereo(const laue_diffractometer_type& instrument, const detector_distortion& distortion = {});
 void paint_stereo_projection(int32_t number = -1);
 
 }  // namespace tessaryne

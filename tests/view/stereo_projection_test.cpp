@@ -8,6 +8,8 @@
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
+#include "laue/geometry/detector_distortion.hpp"
+#include "laue/geometry/laue_spots.hpp"
 #include "tests/view/window_fixture.hpp"
 
 namespace fields = tessaryne::fields;
@@ -50,6 +52,30 @@ TEST_F(window_test, PeakPixelsBecomeStereogramPointsAndTheReadOutShowsHkl) {
   ASSERT_EQ(nun_ex_p, 2);
   EXPECT_FLOAT_EQ(exp_dpos[0].x, 0.0f);
   EXPECT_FLOAT_EQ(exp_dpos[1].x, 8.0f);
+
+  // A detector that distorts its spots: each peak is projected from where
+  // the ideal detector would have put it, the place the distortion moves
+  // to the peak's pixel, as the calculated reflections are from their
+  // directions.
+  const std::vector<stereo_point> straight = exp_dpos;
+  detector_distortion distortion;
+  distortion.in_force = true;
+  distortion.mosflm = {60.0f, -35.0f, 20.0f, 0.008f};
+  calc_stereo(lauediff, distortion);
+  ASSERT_EQ(nun_ex_p, 2);
+  for (int k = 0; k < 2; ++k) {
+    std::array<float, 2> back{exp_dpos[k].x, exp_dpos[k].y};
+    distort_position(lauediff, distortion, back);
+    EXPECT_NEAR(back[0], k == 0 ? 0.0f : 8.0f, 1.0e-3f) << k;
+    float px = 0, pz = 0;
+    get_xy_stereo_proy_from_xz(lauediff, exp_dpos[k].x, exp_dpos[k].y, px, pz);
+    EXPECT_EQ(exp_proy[k].x, px);
+    EXPECT_EQ(exp_proy[k].y, pz);
+    // The peak 8 mm off the origin is moved; the one at the origin is not.
+    if (k == 1) {
+      EXPECT_GT(std::hypot(exp_dpos[k].x - straight[k].x, exp_dpos[k].y - straight[k].y), 1.0e-3f);
+    }
+  }
 
   kit::WDialogLoad(117);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modeless);
