@@ -4,6 +4,7 @@
 
 #include "vorx/structure_factors/sf_detail.hpp"
 #include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/record_block.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace vorx {
@@ -35,22 +36,29 @@ void write_structure_factors_crys(int32_t unit, const reflection_list_type& refl
                "F-Imag       |Fc|^2      Num");
   put_line(unit, "");
 
+  // The lines are formed in a block of text and handed to the unit a
+  // block at a time: a listing of every reflection of a large cell is
+  // millions of lines, 200 MB.
   const int32_t n = reflection_count(reflections);
-  std::string line;
-  line.reserve(128);
+  record_block block;
+  constexpr std::size_t line_length = 3 * 4 + 5 + 7 * 14 + 8;
   for (int32_t k = 0; k < n; ++k) {
     const reflection_type& r = reflections.ref[static_cast<std::size_t>(k)];
     // The origin has no d-spacing; 0 stands in for the infinity.
     const float dspc = r.s > 0.0f ? 0.5f / r.s : 0.0f;
     const float fc2 = r.f_calc * r.f_calc;
-    line.clear();
-    for (int c = 0; c < 3; ++c) append_i(line, r.h[c], 4);
-    append_i(line, r.mult, 5);
-    for (const float v : {r.s, dspc, r.f_calc, r.phase, r.f_real, r.f_imag}) append_f(line, v, 14, 5);
-    append_f(line, fc2, 14, 3);
-    append_i(line, k + 1, 8);
-    put_line(unit, line);
+    char* at = block.start_record(line_length);
+    for (int c = 0; c < 3; ++c) at = put_i(at, r.h[c], 4);
+    at = put_i(at, r.mult, 5);
+    for (const float v : {r.s, dspc, r.f_calc, r.phase, r.f_real, r.f_imag}) at = put_f(at, v, 14, 5);
+    at = put_f(at, fc2, 14, 3);
+    block.end_record(put_i(at, k + 1, 8));
+    if (block.full()) {
+      put_records(unit, block.records());
+      block.clear();
+    }
   }
+  put_records(unit, block.records());
 }
 
 }  // namespace vorx
