@@ -149,8 +149,11 @@ class record_block {
   // The record formed up to `end`, ended by its line feed.
   void end_record(char* end) {
     *end = '\n';
-    n_ = static_cast<std::size_t>(end + 1 - buf_.get());
+    formed(end + 1);
   }
+  // Records formed from start_record up to `end`, each with its line feed
+  // (several at once, where the writer formed them so).
+  void formed(char* end) { n_ = static_cast<std::size_t>(end - buf_.get()); }
   // A record of one text.
   void record(std::string_view s);
 
