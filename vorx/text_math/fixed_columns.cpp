@@ -213,7 +213,10 @@ template <int W>
   std::memcpy(&x, v, m * sizeof(int32_t));
   const i32v<W> minus = x < 0;
   const i32v<W> usable = (x > -100000000) & (x < 100000000);
-  const i32v<W> u = usable & ((x ^ minus) - minus);
+  // |x| in unsigned lanes: the negation of the least integer has no
+  // signed value (its lane is not usable, and masked).
+  const u32v<W> sign = std::bit_cast<u32v<W>>(minus);
+  const i32v<W> u = usable & std::bit_cast<i32v<W>>((std::bit_cast<u32v<W>>(x) ^ sign) - sign);
   i32v<W> q, hi;
   for (int g = 0; g < groups<W>; ++g) {
     i32v<G> qg, hg;
