@@ -6,12 +6,14 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "vorx/text_math/string_utilities.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_general.hpp"
+#include "vorx/text_math/whole_pages.hpp"
 
 namespace tessaryne {
 
@@ -45,7 +47,16 @@ void init_laue_ref(laue_ref_type& ref) {
 void allocate_laue_ref_list(laue_ref_list_type& list, int32_t n) {
   laue_ref_type zero;
   zero.status = 0;
-  list.reflections.assign(static_cast<std::size_t>(std::max(n, 0)), zero);
+  const auto count = static_cast<std::size_t>(std::max(n, 0));
+  // The old records go first, so that their memory can serve the new
+  // ones; a list of a million (100 MB) is fresh memory, whose faults are
+  // few in whole pages.
+  list.reflections.clear();
+  std::vector<laue_ref_type> fresh;
+  fresh.reserve(count);
+  vorx::advise_whole_pages(fresh.data(), count * sizeof(laue_ref_type));
+  fresh.resize(count, zero);
+  list.reflections = std::move(fresh);
   list.count = n;
 }
 

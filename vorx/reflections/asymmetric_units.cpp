@@ -180,7 +180,7 @@ bool generate_unique(const cell_type& cell, const space_group_type& spg, bool fr
   const vec3i m = index_limits(cell, sh.smax);
   const vec3i lo = loop_lows(spg, m, friedel, unique_routine);
   const bool mates = unique_routine && !friedel;
-  const operator_layout layout = centring_layout(spg);
+  const absence_operators absences(spg, centring_layout(spg));
   vec3i h;
   for (h[0] = lo[0]; h[0] <= m[0]; ++h[0]) {
     for (h[1] = lo[1]; h[1] <= m[1]; ++h[1]) {
@@ -188,7 +188,7 @@ bool generate_unique(const cell_type& cell, const space_group_type& spg, bool fr
         if (h[0] == 0 && h[1] == 0 && h[2] == 0) continue;
         const float s = sin_theta_over_lambda(h, cell.GR);
         if (s > sh.smax || s < sh.smin) continue;
-        if (absent(h, spg, layout)) continue;
+        if (absences.absent(h)) continue;
         if (!in_region(c, h)) continue;
         if (!accept(h, multiplicity(h, spg, friedel), s)) return false;
         if (mates && !hkl_equivi(h, -h, spg, false)) {

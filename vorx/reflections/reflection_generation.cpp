@@ -50,7 +50,7 @@ int32_t generate(const cell_type& cell, const space_group_type& spg, float smin,
   const vec3i ord = limits.ord && is_permutation_123(*limits.ord) ? *limits.ord : vec3i{{3, 2, 1}};
   const int inner = ord[0] - 1, middle = ord[1] - 1, outer = ord[2] - 1;
   const mat3f& gr = cell.GR;
-  const operator_layout layout = centring_layout(spg);
+  const absence_operators absences(spg, centring_layout(spg));
   int32_t num_ref = 0;
   vec3i h;
   for (h[outer] = lo[outer]; h[outer] <= hi[outer]; ++h[outer]) {
@@ -59,7 +59,7 @@ int32_t generate(const cell_type& cell, const space_group_type& spg, float smin,
         if (h[0] == 0 && h[1] == 0 && h[2] == 0) continue;
         const float s = sin_theta_over_lambda(h, gr);
         if (s > smax || s < smin) continue;
-        if (absent(h, spg, layout)) continue;
+        if (absences.absent(h)) continue;
         if (!accept(num_ref, h, multiplicity(h, spg, false), s)) return num_ref;
         ++num_ref;
       }

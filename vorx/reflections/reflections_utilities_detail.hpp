@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
@@ -129,6 +130,36 @@ template <class T>
 bool absent(const vec3<T>& h, const space_group_type& spg, operator_layout layout) {
   return absent(h, spg.operators.data(), layout);
 }
+
+// The operators of a layout that the absence test needs, with their
+// copies, in the layout's order: those with a translation other than zero
+// in some copy. A zero translation gives h.t = 0, never a shift that is not
+// integral: the generators of a primitive group without screws or glides
+// test nothing, and the others only their screws and glides.
+struct absence_operators {
+  std::vector<sym_oper_type> ops;
+  operator_layout layout;
+  absence_operators(const space_group_type& spg, operator_layout all) {
+    const sym_oper_type* from = spg.operators.data();
+    const auto moves = [&](int i, int c) {
+      const vec3f& t = from[c * all.block + i].translation;
+      return t[0] != 0.0f || t[1] != 0.0f || t[2] != 0.0f;
+    };
+    std::vector<int> kept;
+    for (int i = 0; i < all.block; ++i) {
+      bool any = false;
+      for (int c = 0; c < all.copies; ++c) any = any || moves(i, c);
+      if (any) kept.push_back(i);
+    }
+    layout = {static_cast<int>(kept.size()), all.copies};
+    for (int c = 0; c < all.copies; ++c)
+      for (const int i : kept) ops.push_back(from[c * all.block + i]);
+  }
+  template <class T>
+  bool absent(const vec3<T>& h) const {
+    return refl_detail::absent(h, ops.data(), layout);
+  }
+};
 
 template <class T>
 bool absent(const vec3<T>& h, const space_group_type& spg) {

@@ -1,9 +1,13 @@
 // vorx/structure_factors/sf_listing.cpp: the listing of a reflection list with
 // its structure factors, as the job's log file records it.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "vorx/structure_factors/sf_detail.hpp"
+#include "vorx/text_math/fixed_columns.hpp"
 #include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/record_block.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace vorx {
@@ -35,22 +39,56 @@ void write_structure_factors_crys(int32_t unit, const reflection_list_type& refl
                "F-Imag       |Fc|^2      Num");
   put_line(unit, "");
 
+  // The lines are formed in a block of text, a group of lines at a time
+  // and each group column by column, every column's fields at once in the
+  // lanes of the machine's kernels; the block goes to the unit whole. A
+  // listing of every reflection of a large cell is millions of lines,
+  // 200 MB.
   const int32_t n = reflection_count(reflections);
-  std::string line;
-  line.reserve(128);
-  for (int32_t k = 0; k < n; ++k) {
-    const reflection_type& r = reflections.ref[static_cast<std::size_t>(k)];
-    // The origin has no d-spacing; 0 stands in for the infinity.
-    const float dspc = r.s > 0.0f ? 0.5f / r.s : 0.0f;
-    const float fc2 = r.f_calc * r.f_calc;
-    line.clear();
-    for (int c = 0; c < 3; ++c) append_i(line, r.h[c], 4);
-    append_i(line, r.mult, 5);
-    for (const float v : {r.s, dspc, r.f_calc, r.phase, r.f_real, r.f_imag}) append_f(line, v, 14, 5);
-    append_f(line, fc2, 14, 3);
-    append_i(line, k + 1, 8);
-    put_line(unit, line);
+  const column_kernels& kernels = column_kernels_for_machine();
+  constexpr std::size_t group = 256, line = 3 * 4 + 5 + 7 * 14 + 8 + 1;
+  struct integer_column {
+    int32_t w;
+    std::size_t at;
+    std::vector<int32_t> v;
+  };
+  struct real_column {
+    int32_t w, d;
+    std::size_t at;
+    std::vector<float> v;
+  };
+  integer_column h[3] = {{4, 0, {}}, {4, 4, {}}, {4, 8, {}}}, mult{5, 12, {}}, number{8, 115, {}};
+  real_column reals[7] = {{14, 5, 17, {}}, {14, 5, 31, {}}, {14, 5, 45, {}}, {14, 5, 59, {}},
+                          {14, 5, 73, {}}, {14, 5, 87, {}}, {14, 3, 101, {}}};
+  for (auto* c : {&h[0], &h[1], &h[2], &mult, &number}) c->v.resize(group);
+  for (real_column& c : reals) c.v.resize(group);
+  record_block block;
+  for (int32_t first = 0; first < n; first += static_cast<int32_t>(group)) {
+    const std::size_t m = std::min<std::size_t>(group, static_cast<std::size_t>(n - first));
+    for (std::size_t i = 0; i < m; ++i) {
+      const reflection_type& r = reflections.ref[static_cast<std::size_t>(first) + i];
+      for (int c = 0; c < 3; ++c) h[c].v[i] = r.h[c];
+      mult.v[i] = r.mult;
+      number.v[i] = first + static_cast<int32_t>(i) + 1;
+      // The origin has no d-spacing; 0 stands in for the infinity.
+      const float values[7] = {r.s, r.s > 0.0f ? 0.5f / r.s : 0.0f, r.f_calc, r.phase, r.f_real, r.f_imag,
+                               r.f_calc * r.f_calc};
+      for (int c = 0; c < 7; ++c) reals[c].v[i] = values[c];
+    }
+    char* const at = block.start_record(m * line);
+    // From the first column to the last: a field stored in 16 bytes
+    // writes past its end, over the start of the next column's fields.
+    for (const auto* c : {&h[0], &h[1], &h[2], &mult}) kernels.integers(c->v.data(), m, c->w, at + c->at, line);
+    for (const real_column& c : reals) kernels.fixed(c.v.data(), m, c.w, c.d, at + c.at, line);
+    kernels.integers(number.v.data(), m, number.w, at + number.at, line);
+    for (std::size_t i = 0; i < m; ++i) at[i * line + line - 1] = '\n';
+    block.formed(at + m * line);
+    if (block.full()) {
+      put_records(unit, block.records());
+      block.clear();
+    }
   }
+  put_records(unit, block.records());
 }
 
 }  // namespace vorx

@@ -59,6 +59,9 @@ struct row_summer {
   row_sums_job job;
 
   row_summer(const structure_factor_tables& t, reflection_list_type& r, int32_t n, int32_t centre_flag, bool nuclear)
+      : row_summer(t, r.ref.data(), n, centre_flag, nuclear) {}
+  // The results into out, indexed by row.
+  row_summer(const structure_factor_tables& t, reflection_type* out, int32_t n, int32_t centre_flag, bool nuclear)
       : tables(t), no_f0(t.af0.empty() ? static_cast<std::size_t>(t.sf_tables_built.natoms) : 0, 0.0f) {
     job.kind = nuclear ? (centre_flag == 2 ? sum_kind::nuclear_centric : sum_kind::nuclear)
                        : (centre_flag == 2 ? sum_kind::xray_centric : sum_kind::xray);
@@ -66,7 +69,7 @@ struct row_summer {
     job.f0_stride = t.af0.empty() ? 0 : static_cast<std::size_t>(t.sf_tables_built.natoms);
     job.fp = nuclear ? t.afp.data() : t.afpp.data();
     job.natoms = static_cast<std::size_t>(n);
-    job.out = r.ref.data();
+    job.out = out;
     job.absent = t.lattice_absent.data();
     job.kernels = t.kernels;
   }
@@ -116,20 +119,22 @@ void tables_and_sums(structure_factor_tables& tables, reflection_list_type& refl
   tables.bjh_zero = !job.with_sine;
 }
 
-// The sums of a list whose tables nothing reads: each row of th, ajh and
-// bjh formed in the cache and summed there, as tables_and_sums sums them,
-// none of them stored (a list evaluated once wrote some 12 bytes a term to
-// memory that was never read back).
-void sums_of_rows_unkept(structure_factor_tables& tables, reflection_list_type& reflections,
-                         const atom_list_type& atoms, const space_group_type& group, std::string_view code) {
+// The sums of a list whose tables nothing reads, into out (indexed as the
+// list): each row of th, ajh and bjh formed in the cache and summed there,
+// as tables_and_sums sums them, none of them stored (a list evaluated once
+// wrote some 12 bytes a term to memory that was never read back), from
+// tables whose fixed part alone was built (build_fixed_tables).
+void sums_of_rows_unkept(structure_factor_tables& tables, const reflection_list_type& reflections,
+                         const atom_list_type& atoms, const space_group_type& group, std::string_view code,
+                         reflection_type* out) {
   const int32_t nref = reflection_count(reflections);
   const int32_t natoms = atom_count(atoms);
   const int32_t nops = sfac_operator_count(group);
-  if (!tables_fit(tables, nref, natoms, nops) || !sums_fit(tables, reflections, natoms)) {
+  if (!fixed_tables_fit(tables, nref, natoms, nops)) {
     fail_tables_misfit();
     return;
   }
-  const row_summer summer(tables, reflections, natoms, group.centre_flag, sfac_mode_nuclear(code));
+  const row_summer summer(tables, out, natoms, group.centre_flag, sfac_mode_nuclear(code));
   std::vector<const adp6*> betas;
   std::vector<sym_oper_type> operators;
   table_rows job = whole_list_rows(tables, reflections, atoms, group, nref, natoms, nops, betas, operators);
@@ -168,8 +173,12 @@ void structure_factors_in_blocks(structure_factor_tables& tables, const atom_lis
                                  std::optional<std::string_view> mode, std::optional<float> lambda,
                                  std::optional<int32_t> unit) {
   // Every table is per reflection: a block's values are those of the list.
+  // Each block is read from a copy that stays in the cache while its
+  // tables are built and its rows summed; the results go straight into
+  // the list.
   constexpr int32_t block = 4096;
   const int32_t n = reflection_count(reflections);
+  const std::string code = sfac_mode_code(mode);
   reflection_list_type part;
   int32_t first = 0;
   do {
@@ -177,14 +186,13 @@ void structure_factors_in_blocks(structure_factor_tables& tables, const atom_lis
     const auto begin = reflections.ref.begin() + first;
     part.ref.assign(begin, begin + m);
     part.nref = m;
-    init_structure_factors(tables, part, atoms, group, mode, lambda, first == 0 ? unit : std::nullopt);
-    if (!err_sfac) sums_of_rows_unkept(tables, part, atoms, group, sfac_mode_code(mode));
+    if (build_fixed_tables(tables, part, atoms, group, mode, lambda, first == 0 ? unit : std::nullopt, false))
+      sums_of_rows_unkept(tables, part, atoms, group, code, reflections.ref.data() + first);
     if (err_sfac) {
       tables.sf_initialized = false;
       zero_results(reflections);
       return;
     }
-    std::copy(part.ref.begin(), part.ref.end(), begin);
     first += m;
   } while (first < n);
   // The rows of th, ajh and bjh were summed, not kept: the tables are no

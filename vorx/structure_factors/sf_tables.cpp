@@ -101,7 +101,7 @@ std::uint64_t group_key(const space_group_type& group) {
   return k.h;
 }
 
-bool tables_fit(const structure_factor_tables& tables, int32_t nref, int32_t natoms, int32_t nops) {
+bool fixed_tables_fit(const structure_factor_tables& tables, int32_t nref, int32_t natoms, int32_t nops) {
   const sf_tables_record& b = tables.sf_tables_built;
   if (b.nref != nref || b.natoms != natoms || b.nops != nops) return false;
   const auto r = static_cast<std::size_t>(nref);
@@ -109,8 +109,13 @@ bool tables_fit(const structure_factor_tables& tables, int32_t nref, int32_t nat
   const auto o = static_cast<std::size_t>(nops);
   const bool af0_fits = tables.af0.size() == a * r || (tables.af0.empty() && sfac_mode_nuclear(b.mode));
   return af0_fits && tables.afp.size() == a && tables.afpp.size() == a && tables.hr.size() == o * r &&
-         tables.ht.size() == o * r && tables.th.size() == a * r && tables.ajh.size() == a * r &&
-         tables.bjh.size() == a * r && tables.lattice_absent.size() == r;
+         tables.ht.size() == o * r && tables.lattice_absent.size() == r;
+}
+
+bool tables_fit(const structure_factor_tables& tables, int32_t nref, int32_t natoms, int32_t nops) {
+  const std::size_t cells = static_cast<std::size_t>(nref) * static_cast<std::size_t>(natoms);
+  return fixed_tables_fit(tables, nref, natoms, nops) && tables.th.size() == cells && tables.ajh.size() == cells &&
+         tables.bjh.size() == cells;
 }
 
 void fail_unknown_mode(std::string_view code) {
@@ -182,10 +187,12 @@ int32_t sfac_operator_count(const space_group_type& group) {
 
 // ---------------------------------------------------------------- tables
 
-void init_structure_factors(structure_factor_tables& tables, const reflection_list_type& reflections,
-                            const atom_list_type& atoms, const space_group_type& group,
-                            std::optional<std::string_view> mode, std::optional<float> lambda,
-                            std::optional<int32_t> unit) {
+namespace sfac_detail {
+
+bool build_fixed_tables(structure_factor_tables& tables, const reflection_list_type& reflections,
+                        const atom_list_type& atoms, const space_group_type& group,
+                        std::optional<std::string_view> mode, std::optional<float> lambda,
+                        std::optional<int32_t> unit, bool rows_kept) {
   clear_error(err_sfac, err_sfac_mess);
   tables.sf_initialized = false;
   tables.sf_tables_built = {};
@@ -194,7 +201,7 @@ void init_structure_factors(structure_factor_tables& tables, const reflection_li
   const std::string code = sfac_mode_code(mode);
   if (!sfac_mode_known(code)) {
     fail_unknown_mode(code);
-    return;
+    return false;
   }
 
   const int32_t nref = reflection_count(reflections);
@@ -211,34 +218,54 @@ void init_structure_factors(structure_factor_tables& tables, const reflection_li
   if (sfac_mode_nuclear(code))
     tables.af0.clear();
   else if (!fresh_table(tables.af0, a * r, "Error on memory for AF0"))
-    return;
-  if (!fresh_table(tables.afp, a, "Error on memory for AFP")) return;
-  if (!fresh_table(tables.afpp, a, "Error on memory for AFPP")) return;
-  if (!fresh_table(tables.hr, o * r, "Error on memory for HR")) return;
-  if (!fresh_table(tables.ht, o * r, "Error on memory for HTR")) return;
-  if (!fresh_table(tables.lattice_absent, r, "Error on memory for HR")) return;
-  if (!fresh_table(tables.th, a * r, "Error on memory for HTR")) return;
-  if (!fresh_table(tables.ajh, a * r, "Error in Memory for Aj(h)")) return;
-  tables.bjh_zero = false;
-  if (!fresh_table(tables.bjh, a * r, "Error in Memory for Bj(h)")) return;
-  tables.bjh_zero = true;
-  // The fresh tables every evaluation writes (bjh only where the sines do
-  // not cancel) have their pages now, as the rest of the build's: a fresh
-  // process would otherwise take them one fault at a time inside its first
-  // evaluation. (Kept storage has its pages: the call would only walk them.)
-  for (zeroed_table<float>* t : {&tables.th, &tables.ajh, &tables.bjh})
-    if (t->fresh() && (t != &tables.bjh || group.centre_flag != 2)) fault_in(t->data(), t->size() * sizeof(float));
+    return false;
+  if (!fresh_table(tables.afp, a, "Error on memory for AFP")) return false;
+  if (!fresh_table(tables.afpp, a, "Error on memory for AFPP")) return false;
+  if (!fresh_table(tables.hr, o * r, "Error on memory for HR")) return false;
+  if (!fresh_table(tables.ht, o * r, "Error on memory for HTR")) return false;
+  if (!fresh_table(tables.lattice_absent, r, "Error on memory for HR")) return false;
+  if (rows_kept) {
+    if (!fresh_table(tables.th, a * r, "Error on memory for HTR")) return false;
+    if (!fresh_table(tables.ajh, a * r, "Error in Memory for Aj(h)")) return false;
+    tables.bjh_zero = false;
+    if (!fresh_table(tables.bjh, a * r, "Error in Memory for Bj(h)")) return false;
+    tables.bjh_zero = true;
+    // The fresh tables every evaluation writes (bjh only where the sines
+    // do not cancel) have their pages now, as the rest of the build's: a
+    // fresh process would otherwise take them one fault at a time inside
+    // its first evaluation. (Kept storage has its pages: the call would
+    // only walk them.)
+    for (zeroed_table<float>* t : {&tables.th, &tables.ajh, &tables.bjh})
+      if (t->fresh() && (t != &tables.bjh || group.centre_flag != 2)) fault_in(t->data(), t->size() * sizeof(float));
+  } else {
+    // Rows summed as they are formed are never stored: the storage stays
+    // for a later list that keeps them.
+    tables.th.clear();
+    tables.ajh.clear();
+    tables.bjh.clear();
+    tables.bjh_zero = false;
+  }
   tables.sf_tables_built.nref = nref;
   tables.sf_tables_built.natoms = natoms;
   tables.sf_tables_built.nops = nops;
   tables.sf_tables_built.mode = code;
 
   set_fixed_tables(tables, reflections, atoms, group, mode, lambda, unit);
-  if (err_sfac) return;
+  if (err_sfac) return false;
 
   tables.sf_tables_built.centre_flag = group.centre_flag;
   tables.sf_tables_built.num_lat = group.centring_count;
   tables.sf_tables_built.lambda = lambda;
+  return true;
+}
+
+}  // namespace sfac_detail
+
+void init_structure_factors(structure_factor_tables& tables, const reflection_list_type& reflections,
+                            const atom_list_type& atoms, const space_group_type& group,
+                            std::optional<std::string_view> mode, std::optional<float> lambda,
+                            std::optional<int32_t> unit) {
+  if (!build_fixed_tables(tables, reflections, atoms, group, mode, lambda, unit, true)) return;
   tables.sf_tables_built.reflections_key = reflections_key(reflections);
   tables.sf_tables_built.atoms_key = atoms_key(atoms);
   tables.sf_tables_built.group_key = group_key(group);
@@ -254,7 +281,7 @@ void set_fixed_tables(structure_factor_tables& tables, const reflection_list_typ
     fail_unknown_mode(code);
     return;
   }
-  if (!tables_fit(tables, reflection_count(reflections), atom_count(atoms), sfac_operator_count(group))) {
+  if (!fixed_tables_fit(tables, reflection_count(reflections), atom_count(atoms), sfac_operator_count(group))) {
     fail_tables_misfit();
     return;
   }

@@ -404,6 +404,18 @@ int write_record(int32_t unit, std::string_view record) {
   return 0;
 }
 
+int write_records(int32_t unit, std::string_view records) {
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (!can_write(*e) || e->opt.form != unit_form::formatted) return unit_wrong_access;
+  if (records.empty()) return 0;
+  if (int st = begin_write(*e)) return write_failed(*e, st);
+  e->first_record = false;
+  if (std::fwrite(records.data(), 1, records.size(), e->f) != records.size())
+    return write_failed(*e, errno ? errno : EIO);
+  return 0;
+}
+
 namespace {
 
 uint32_t get_le32(const unsigned char* b) {
@@ -639,6 +651,15 @@ void put_line(std::optional<int32_t> unit, std::string_view line) {
   if (unit && *unit != stdout_unit) return;
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
+}
+
+void put_records(std::optional<int32_t> unit, std::string_view records) {
+  if (unit && unit_is_open(*unit)) {
+    write_records(*unit, records);
+    return;
+  }
+  if (unit && *unit != stdout_unit) return;
+  std::fwrite(records.data(), 1, records.size(), stdout);
 }
 
 }  // namespace vorx

@@ -2,8 +2,10 @@
 // writer and fixed-field reader of the system (format texts, single edit
 // descriptors, list-directed records).
 #include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/record_block.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -49,22 +51,10 @@ char* digits_before(char* end, std::uint64_t q) {
   return end;
 }
 
-// The decimal expansion of a >= 0 to d decimals, rounded to nearest, ties
-// to even, written to end just before `end`, where a float holds a and d
-// is at most 7; its first character, or null for any other value. to_chars
-// with a precision is correctly rounded but takes some 100 ns. A value a
-// float holds times 10^d, d <= 7, is exact in double (24 bits times 10^7 =
-// 2^7 78125, 17 more): rounding that product to an integer, ties to even,
-// is the same correctly rounded expansion, from integers.
-char* small_fixed_before(char* end, double a, int d) {
-  static constexpr double tens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
-  if (!(d >= 0 && d <= 7 && a < 1.0e15 / tens[d] && static_cast<double>(static_cast<float>(a)) == a)) return nullptr;
-  const double y = a * tens[d];
-  // Adding 2^52 leaves no fraction below the unit, rounding to nearest
-  // with ties to even (the mode the program runs in).
-  constexpr double two52 = 4503599627370496.0;
-  const auto q = static_cast<std::uint64_t>((y + two52) - two52);
-  if (d == 0) return digits_before(end, q);
+// The expansion q 10^-d (d from 1 to 7: a point and d decimals, and the
+// whole part's digits, at least one) written just before `end`; its first
+// character.
+char* scaled_before(char* end, std::uint64_t q, int d) {
   // The whole part and the decimals by a constant power of ten (a division
   // by one read from a table is the processor's slow one), then the digits
   // of each as chains of their own, which the processor runs side by side.
@@ -93,6 +83,15 @@ char* small_fixed_before(char* end, double a, int d) {
   if (k == 1) *--p = static_cast<char>('0' + part);
   *--p = '.';
   return digits_before(p, whole);
+}
+
+// The decimal expansion of a >= 0 to d decimals, rounded to nearest, ties
+// to even, written just before `end`, where a float holds a and d is at
+// most 7; its first character, or null for any other value.
+char* small_fixed_before(char* end, double a, int d) {
+  std::uint64_t q = 0;
+  if (!record_fields::scaled_float<false>(a, d, q)) return nullptr;
+  return d == 0 ? digits_before(end, q) : scaled_before(end, q, d);
 }
 
 // The decimal expansion of a >= 0 to d decimals, rounded to nearest, ties
@@ -622,17 +621,51 @@ std::string edit_value(const node& n, const fvalue& it, int scale, const sign_mo
 
 std::string write_i(long long v, int w, int m) { return edit_i(v, w, m, sign_mode{}); }
 std::string write_f(double v, int w, int d) { return edit_f(v, w, d, 0, sign_mode{}); }
-void append_i(std::string& out, long long v, int w) {
-  if (!append_usual_i(out, v, w)) out += edit_i(v, w, -1, sign_mode{});
-}
-void append_f(std::string& out, double v, int w, int d) {
-  if (!append_usual_f(out, v, w, d)) out += edit_f(v, w, d, 0, sign_mode{});
-}
 std::string write_e(double v, int w, int d, int e, int k) { return edit_e(v, w, d, e, k, false, 'E', sign_mode{}); }
 std::string write_es(double v, int w, int d, int e) { return edit_e(v, w, d, e, 1, true, 'E', sign_mode{}); }
 std::string write_g(double v, int w, int d, int e, int k) { return edit_g(v, w, d, e, k, sign_mode{}); }
 std::string write_a(std::string_view s, int w) { return edit_a(s, w); }
 std::string write_l(bool v, int w) { return edit_l(v, w); }
+
+// ---- records formed in a block ----------------------------------------------
+
+record_block::record_block(std::size_t capacity)
+    : buf_(std::make_unique<char[]>(capacity + 512)), capacity_(capacity), held_(capacity + 512) {}
+
+char* record_block::grow(std::size_t n) {
+  const std::size_t grown = std::max(2 * held_, n_ + n + record_fields::wide_store);
+  std::unique_ptr<char[]> more = std::make_unique<char[]>(grown);
+  std::memcpy(more.get(), buf_.get(), n_);
+  buf_ = std::move(more);
+  held_ = grown;
+  return buf_.get() + n_;
+}
+
+void record_block::record(std::string_view s) { end_record(put_text(start_record(s.size()), s)); }
+
+namespace record_fields {
+
+char* general_i(char* at, long long v, int w) { return put_text(at, edit_i(v, w, -1, sign_mode{})); }
+
+char* general_f(char* at, double v, int w, int d) {
+  // A float's field past eight digits: those of its whole part and of its
+  // decimals apart, where each has no more than eight.
+  std::uint64_t q = 0;
+  const bool minus = std::signbit(v) && v != 0.0;
+  if (d >= 1 && w - 1 - d >= 1 && static_cast<std::size_t>(w) <= wide_store && scaled_float<false>(std::fabs(v), d, q)) {
+    const auto power = static_cast<std::uint64_t>(tens[d]);
+    const std::uint64_t whole = q / power, part = q - whole * power;
+    if (whole < eight_places) {
+      int blanked = 0, none = 0;
+      const std::uint64_t text = eight_digits(whole, 7, blanked);
+      const std::uint64_t decimals = eight_digits(part, 0, none) >> (8 * (8 - d));
+      if (put_field(at, minus, text, 8 - blanked, decimals, w, d)) return at + w;
+    }
+  }
+  return put_text(at, edit_f(v, w, d, 0, sign_mode{}));
+}
+
+}  // namespace record_fields
 
 // ---- formatted output ------------------------------------------------------
 

@@ -62,9 +62,6 @@ class fvalue {
 
 std::string write_i(long long v, int w, int m = -1);
 std::string write_f(double v, int w, int d);
-// The same fields appended to out, for writers of millions of fields.
-void append_i(std::string& out, long long v, int w);
-void append_f(std::string& out, double v, int w, int d);
 // Ew.dEe under a scale factor k (k = 1 is 1PEw.d). e = 0: the default exponent.
 std::string write_e(double v, int w, int d, int e = 0, int k = 0);
 std::string write_es(double v, int w, int d, int e = 0);

@@ -267,6 +267,9 @@ int sync_unit(int32_t unit);
 // Formatted units: one record (line) without its terminator.
 int read_record(int32_t unit, std::string& record);
 int write_record(int32_t unit, std::string_view record);
+// Records already ended by their line feeds (a record_block's), written
+// as they stand in one call.
+int write_records(int32_t unit, std::string_view records);
 
 // Standard output's unit number: it needs no entry in the table of open files.
 inline constexpr int32_t stdout_unit = 6;
@@ -274,6 +277,8 @@ inline constexpr int32_t stdout_unit = 6;
 // when nothing is open under that number, means standard output; any other
 // unit that is not open takes nothing.
 void put_line(std::optional<int32_t> unit, std::string_view line);
+// Records ended by their line feeds, where put_line would put each of them.
+void put_records(std::optional<int32_t> unit, std::string_view records);
 // Unformatted sequential units: one framed record.
 int read_unformatted(int32_t unit, std::vector<unsigned char>& payload);
 int write_unformatted(int32_t unit, std::span<const unsigned char> payload);

@@ -2,12 +2,14 @@
 // reads for the same descriptor and value (the tables were produced by a
 // small gfortran program, one WRITE or READ per row).
 #include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/record_block.hpp"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,6 +136,59 @@ TEST(FortranFormat, FixedFieldsOfFloatsAsCorrectlyRounded) {
       ASSERT_EQ(vorx::write_f(v, 30, d), reference(v, 30, d)) << v << " F30." << d;
       ASSERT_EQ(vorx::write_f(v, 14, d), reference(v, 14, d)) << v << " F14." << d;
     }
+}
+
+// Fields put in a block of records are the characters of write_i and
+// write_f, whichever way a field is formed (eight digits at once, the
+// whole part and decimals apart, the general rules): every width up to
+// past the sixteen bytes a field is stored in, every number of decimals,
+// doubles and floats, values at the edges of a field's room and of eight
+// digits, asterisks, signs of zero, NaN and infinity; fields follow one
+// another without a gap, records end with a line feed, and the block
+// grows past its capacity.
+TEST(FortranFormat, RecordBlockFieldsAreThoseOfTheEditDescriptors) {
+  std::vector<long long> ints = {0, 1, -1, 9, 10, -10, 99, 999, 9999, 12345, -12345, 99999999, 100000000,
+                                 -99999999, -100000000, 123456789012LL, -9223372036854775807LL - 1,
+                                 9223372036854775807LL};
+  for (long long p = 1; p < 1000000000000000000LL; p *= 10) ints.insert(ints.end(), {p - 1, p, -p, -(p - 1)});
+  std::vector<double> reals = {0.0, -0.0, 0.5, -0.5, 1.0e-6, -1.0e-6, 0.125, 2.5, 0.000005, 99999999.0, 1.0e8,
+                               -99999999.0, 123.456f, -7.25e3f, 999.999995, 1.0e15, 3.0e38, std::nan(""),
+                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               1.0 / 3.0};
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-8, 12);
+  for (int i = 0; i < 3000; ++i) reals.push_back(std::ldexp(mantissa(gen), exponent(gen) * 3));
+  vorx::record_block block(64);
+  std::string want;
+  for (int w = 1; w <= 18; ++w) {
+    // One record a width: the fields of every value.
+    const std::size_t length = ints.size() * static_cast<std::size_t>(w) * 1 +
+                               reals.size() * 9 * 2 * static_cast<std::size_t>(w) + 1;
+    char* at = block.start_record(length);
+    for (const long long v : ints) {
+      at = vorx::put_i(at, v, w);
+      want += vorx::write_i(v, w);
+    }
+    for (int d = 0; d <= 8; ++d)
+      for (const double v : reals) {
+        at = vorx::put_f(at, v, w, d);
+        at = vorx::put_f(at, static_cast<float>(v), w, d);
+        want += vorx::write_f(v, w, d) + vorx::write_f(static_cast<float>(v), w, d);
+      }
+    block.end_record(vorx::put_text(at, "|"));
+    want += "|\n";
+  }
+  ASSERT_EQ(block.size(), want.size());
+  for (std::size_t at = 0; at < want.size(); at += 4096)
+    ASSERT_EQ(block.records().substr(at, 4096), std::string_view(want).substr(at, 4096)) << "from " << at;
+  EXPECT_TRUE(block.full());
+  block.clear();
+  EXPECT_EQ(block.records(), "");
+  char* at = block.start_record(22);
+  block.end_record(vorx::put_i(vorx::put_f(at, -1.5f, 14, 5), 42, 8));
+  block.record("  text");
+  EXPECT_EQ(block.records(), "      -1.50000      42\n  text\n");
 }
 
 TEST(FortranFormat, NegativeZeroIsWrittenUnsigned) {

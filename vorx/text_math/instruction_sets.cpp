@@ -1,7 +1,7 @@
-// peaks/instruction_sets.cpp: the processor's instruction sets.
-#include "peaks/instruction_sets.hpp"
+// vorx/text_math/instruction_sets.cpp: the processor's instruction sets.
+#include "vorx/text_math/instruction_sets.hpp"
 
-namespace tessaryne {
+namespace vorx {
 
 bool processor_has(std::string_view instructions) {
 #if defined(__x86_64__)
@@ -19,4 +19,4 @@ bool processor_has(std::string_view instructions) {
   return instructions == "x86-64";
 }
 
-}  // namespace tessaryne
+}  // namespace vorx

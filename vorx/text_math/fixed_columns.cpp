@@ -1,0 +1,305 @@
+// vorx/text_math/fixed_columns.cpp: the column kernels, one body over its
+// lane width W, and the tables that take the body at a width and an
+// instruction set.
+//
+// The body uses the compiler's vector types alone. A table's entry points
+// are the body compiled for its instruction set by a target attribute; a
+// body wider than the set's registers compiles to narrower operations.
+#include "vorx/text_math/fixed_columns.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+#include "vorx/text_math/instruction_sets.hpp"
+#include "vorx/text_math/record_block.hpp"
+#include "vorx/text_math/vector_lanes.hpp"
+
+namespace vorx {
+
+namespace {
+
+using lanes::vec;
+
+template <int W>
+using f32v = vec<float, W>;
+template <int W>
+using f64v = vec<double, W>;
+template <int W>
+using i32v = vec<int32_t, W>;
+template <int W>
+using u32v = vec<uint32_t, W>;
+template <int W>
+using i64v = vec<int64_t, W>;
+template <int W>
+using u64v = vec<uint64_t, W>;
+template <int W>
+using u16v = vec<uint16_t, 2 * W>;
+
+using record_fields::every_byte;
+
+// A field the lanes do not form, as put_i or put_f puts it: the w
+// characters alone.
+void single_fixed(float v, int32_t w, int32_t d, char* at) {
+  char room[80];
+  std::memcpy(at, room, static_cast<std::size_t>(put_f(room, v, w, d) - room));
+}
+void single_integer(int32_t v, int32_t w, char* at) {
+  char room[80];
+  std::memcpy(at, room, static_cast<std::size_t>(put_i(room, v, w) - room));
+}
+
+// The digits of x < 10^4 in each lane as four bytes of 0 to 9, the most
+// significant first in memory: x / 100 is (x 10486) >> 20 and y / 10 for
+// y < 100 is (y 103) >> 10, as eight_digits takes them.
+template <int W>
+[[gnu::always_inline]] inline u32v<W> four_digits(u32v<W> x) {
+  const u32v<W> hundreds = (x * 10486u) >> 20;
+  const auto pairs = std::bit_cast<u16v<W>>(hundreds | ((x - hundreds * 100u) << 16));
+  const u16v<W> tens = (pairs * uint16_t{103}) >> 10;
+  return std::bit_cast<u32v<W>>(tens | ((pairs - tens * uint16_t{10}) << 8));
+}
+
+// The 64-bit words of the fields go four lanes at a time (a register of
+// AVX2); the rest takes W lanes of 32 bits. (Vectors wider than the
+// registers would be kept in memory between the steps.)
+constexpr int group = 4;
+template <int W>
+constexpr int groups = W < group ? 1 : W / group;
+template <int W>
+constexpr int group_lanes = W < group ? W : group;
+
+// Lanes [g G, g G + G) of v, and the same lanes of v set.
+template <int G, class V>
+[[gnu::always_inline]] inline auto lanes_of(const V& v, int g) {
+  vec<std::remove_cvref_t<decltype(v[0])>, G> out;
+  std::memcpy(&out, reinterpret_cast<const char*>(&v) + static_cast<std::size_t>(g) * sizeof out, sizeof out);
+  return out;
+}
+template <class V, class P>
+[[gnu::always_inline]] inline void set_lanes(V& v, int g, const P& part) {
+  std::memcpy(reinterpret_cast<char*>(&v) + static_cast<std::size_t>(g) * sizeof part, &part, sizeof part);
+}
+
+// q (|v| 10^d rounded, below 10^8) and q div 10^4 of each lane, from the
+// doubles y of a group: y + 2^52 - 2^52 rounds to an integer to nearest,
+// ties to even; (q + 1/2) 10^-4 lies at least 5 10^-5 from an integer, far
+// beyond the products' rounding.
+template <int G>
+[[gnu::always_inline]] inline void round_and_split(f64v<G> y, i32v<G>& q, i32v<G>& hi) {
+  constexpr double two52 = 4503599627370496.0;
+  const f64v<G> r = (y + two52) - two52;
+  // (Signed conversions: the processors before AVX-512 have no unsigned
+  // ones, which the compiler would take lane by lane.)
+  q = __builtin_convertvector(r, i32v<G>);
+  hi = __builtin_convertvector((r + 0.5) * 1.0e-4, i32v<G>);
+}
+
+// The two words of each lane's field (its first eight bytes and the next
+// eight) from q (|v| 10^d rounded; below 10^8 where `usable`, else 0) and
+// q div 10^4, with a minus where `minus`, for w <= 16 and d decimals (0:
+// an integer, no point; else 1 to 7 with a digit's room before the point),
+// as put_scaled and put_i form one field; and where the field fits.
+template <int W>
+struct lane_fields {
+  u64v<group_lanes<W>> first[groups<W>], second[groups<W>];
+  i32v<W> fits;
+};
+
+template <int W>
+[[gnu::always_inline]] inline lane_fields<W> form_fields(i32v<W> q, i32v<W> hi, i32v<W> usable, i32v<W> minus,
+                                                         int32_t w, int32_t d) {
+  constexpr int G = group_lanes<W>;
+  const u32v<W> high = four_digits<W>(std::bit_cast<u32v<W>>(hi));
+  const u32v<W> low = four_digits<W>(std::bit_cast<u32v<W>>(q - hi * 10000));
+  // The digits of q, and the leading zeros blanked: all but the units
+  // digit of the whole part.
+  i32v<W> places = i32v<W>{} + 1;
+  for (int32_t power = 10; power <= 10000000; power *= 10) places -= (q >= power);
+  const i32v<W> zeros = 8 - places, most = i32v<W>{} + 7 - d;
+  const i32v<W> blanked = (zeros & (zeros <= most)) | (most & (zeros > most));
+  const i32v<W> count = 8 - d - blanked;  // the whole part's digits
+  const int32_t whole_end = d == 0 ? w : w - 1 - d;
+  const i32v<W> mask_shift = 8 * blanked, sign_shift = 8 * ((7 - count) & 7), sign = minus & (' ' ^ '-');
+  lane_fields<W> f;
+  for (int g = 0; g < groups<W>; ++g) {
+    const u64v<G> digits = __builtin_convertvector(lanes_of<G>(high, g), u64v<G>) |
+                           (__builtin_convertvector(lanes_of<G>(low, g), u64v<G>) << 32);
+    const u64v<G> mask = ((u64v<G>{} + 1) << __builtin_convertvector(lanes_of<G>(mask_shift, g), u64v<G>)) - 1;
+    const u64v<G> text = ((digits + every_byte('0')) & ~mask) | (every_byte(' ') & mask);
+    // The whole part's bytes at the top of the word, blanks below; the
+    // sign before its digits; the decimals.
+    u64v<G> whole = d == 0 ? text : (text << (8 * d)) | (every_byte(' ') >> (8 * (8 - d)));
+    whole ^= __builtin_convertvector(lanes_of<G>(sign, g), u64v<G>)
+             << __builtin_convertvector(lanes_of<G>(sign_shift, g), u64v<G>);
+    // Blanks, then the word's bytes ending at the point's place.
+    u64v<G>& first = f.first[g];
+    u64v<G>& second = f.second[g];
+    const int32_t shift = 8 * (16 - whole_end);
+    if (shift == 0) {
+      first = u64v<G>{} + every_byte(' ');
+      second = whole;
+    } else if (shift < 64) {
+      first = (every_byte(' ') >> shift) | (whole << (64 - shift));
+      second = whole >> shift;
+    } else {
+      first = whole >> (shift - 64);
+      second = u64v<G>{};
+    }
+    if (d > 0) {
+      const u64v<G> point = '.' | ((text >> (8 * (8 - d))) << 8);
+      if (whole_end >= 8) {
+        second |= point << (8 * (whole_end - 8));
+      } else {
+        first |= point << (8 * whole_end);
+        second |= point >> (8 * (8 - whole_end));
+      }
+    }
+  }
+  // (A minus before eight digits would fall outside the word.)
+  f.fits = usable & (count - minus <= whole_end) & (count - minus <= 8);
+  return f;
+}
+
+// W fields of a column from their lanes, m of them (the rest are
+// padding): each field's first word (8 bytes) where w <= 8, else both (16
+// bytes), then the fields the lanes could not form, alone.
+template <int W, class Single>
+[[gnu::always_inline]] inline void put_lanes(const lane_fields<W>& f, std::size_t m, int32_t w, char* out,
+                                             std::size_t stride, Single&& single) {
+  constexpr int G = group_lanes<W>;
+  for (std::size_t l = 0; l < m; ++l) {
+    const uint64_t words[2] = {f.first[l / G][l % G], f.second[l / G][l % G]};
+    std::memcpy(out + l * stride, words, 8);
+    if (w > 8) std::memcpy(out + l * stride + 8, words + 1, 8);
+  }
+  for (std::size_t l = 0; l < m; ++l)
+    if (f.fits[l] == 0) [[unlikely]]
+      single(l, out + l * stride);
+}
+
+template <int W>
+[[gnu::always_inline]] inline void fixed_lanes(const float* v, std::size_t m, int32_t w, int32_t d, char* out,
+                                               std::size_t stride) {
+  constexpr int G = group_lanes<W>;
+  static constexpr double tens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+  // Below this |v| 10^d rounds below 10^8 (a little below the edge: the
+  // values past it go the single way, which gives the same characters).
+  static constexpr float limits[] = {9.99e7f, 9.99e6f, 9.99e5f, 9.99e4f, 9.99e3f, 999.0f, 99.9f, 9.99f};
+  f32v<W> x{};
+  std::memcpy(&x, v, m * sizeof(float));
+  const f32v<W> a = std::bit_cast<f32v<W>>(std::bit_cast<i32v<W>>(x) & INT32_MAX);
+  const i32v<W> minus = (std::bit_cast<i32v<W>>(x) < 0) & (x != 0.0f);
+  const i32v<W> usable = a < limits[d];
+  // |v| 10^d, exact in double for a float and d <= 7.
+  const f32v<W> used = std::bit_cast<f32v<W>>(usable & std::bit_cast<i32v<W>>(a));
+  i32v<W> q, hi;
+  for (int g = 0; g < groups<W>; ++g) {
+    i32v<G> qg, hg;
+    round_and_split<G>(__builtin_convertvector(lanes_of<G>(used, g), f64v<G>) * tens[d], qg, hg);
+    set_lanes(q, g, qg);
+    set_lanes(hi, g, hg);
+  }
+  const lane_fields<W> f = form_fields<W>(q, hi, usable, minus, w, d);
+  put_lanes<W>(f, m, w, out, stride, [&](std::size_t l, char* at) { single_fixed(v[l], w, d, at); });
+}
+
+template <int W>
+[[gnu::always_inline]] inline void integer_lanes(const int32_t* v, std::size_t m, int32_t w, char* out,
+                                                 std::size_t stride) {
+  constexpr int G = group_lanes<W>;
+  i32v<W> x{};
+  std::memcpy(&x, v, m * sizeof(int32_t));
+  const i32v<W> minus = x < 0;
+  const i32v<W> usable = (x > -100000000) & (x < 100000000);
+  // |x| in unsigned lanes: the negation of the least integer has no
+  // signed value (its lane is not usable, and masked).
+  const u32v<W> sign = std::bit_cast<u32v<W>>(minus);
+  const i32v<W> u = usable & std::bit_cast<i32v<W>>((std::bit_cast<u32v<W>>(x) ^ sign) - sign);
+  i32v<W> q, hi;
+  for (int g = 0; g < groups<W>; ++g) {
+    i32v<G> qg, hg;
+    round_and_split<G>(__builtin_convertvector(lanes_of<G>(u, g), f64v<G>), qg, hg);
+    set_lanes(q, g, qg);
+    set_lanes(hi, g, hg);
+  }
+  const lane_fields<W> f = form_fields<W>(q, hi, usable, minus, w, 0);
+  put_lanes<W>(f, m, w, out, stride, [&](std::size_t l, char* at) { single_integer(v[l], w, at); });
+}
+
+// The bodies: whole groups of W, then the rest as one group of fewer.
+// (Inlined into each entry point: built for the entry's instructions.)
+template <int W>
+[[gnu::always_inline]] inline void fixed(const float* v, std::size_t n, int32_t w, int32_t d, char* out, std::size_t stride) {
+  if (!(w >= 3 && w <= 16 && d >= 1 && d <= 7 && w - 1 - d >= 1)) {
+    for (std::size_t i = 0; i < n; ++i) single_fixed(v[i], w, d, out + i * stride);
+    return;
+  }
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) fixed_lanes<W>(v + i, W, w, d, out + i * stride, stride);
+  if (i < n) fixed_lanes<W>(v + i, n - i, w, d, out + i * stride, stride);
+}
+
+template <int W>
+[[gnu::always_inline]] inline void integers(const int32_t* v, std::size_t n, int32_t w, char* out, std::size_t stride) {
+  if (!(w >= 1 && w <= 16)) {
+    for (std::size_t i = 0; i < n; ++i) single_integer(v[i], w, out + i * stride);
+    return;
+  }
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) integer_lanes<W>(v + i, W, w, out + i * stride, stride);
+  if (i < n) integer_lanes<W>(v + i, n - i, w, out + i * stride, stride);
+}
+
+// ---------------------------------------------------------------------------
+// The tables
+// ---------------------------------------------------------------------------
+
+// A body at one instruction set, as an entry point of a table.
+template <auto Body, class Sig>
+struct baseline_entry;
+template <auto Body, class R, class... A>
+struct baseline_entry<Body, R (*)(A...)> {
+  static R call(A... a) { return Body(a...); }
+};
+#if defined(__x86_64__)
+template <auto Body, class Sig>
+struct v3_entry;
+template <auto Body, class R, class... A>
+struct v3_entry<Body, R (*)(A...)> {
+  [[gnu::target("arch=x86-64-v3")]] static R call(A... a) { return Body(a...); }
+};
+#endif
+
+template <template <auto, class> class Entry, auto Body>
+constexpr auto entry = &Entry<Body, decltype(Body)>::call;
+
+template <template <auto, class> class Entry, int W>
+constexpr column_kernels table(const char* name, const char* instructions) {
+  return {name, instructions, W, entry<Entry, &fixed<W>>, entry<Entry, &integers<W>>};
+}
+
+constexpr const char baseline[] = "x86-64", v3[] = "x86-64-v3";
+
+// The machine's choice first among those of its instruction set.
+constexpr column_kernels tables[] = {
+#if defined(__x86_64__)
+    table<v3_entry, 8>("8 lanes, x86-64-v3", v3),
+#endif
+    table<baseline_entry, 4>("4 lanes, x86-64", baseline),
+    table<baseline_entry, 8>("8 lanes, x86-64", baseline),
+};
+
+}  // namespace
+
+std::span<const column_kernels> column_kernel_tables() { return tables; }
+
+bool column_kernels_run_here(const column_kernels& k) { return processor_has(k.instructions); }
+
+const column_kernels& column_kernels_for_machine() {
+  static const column_kernels& machine = first_table_run_here<column_kernels>(tables);
+  return machine;
+}
+
+}  // namespace vorx
