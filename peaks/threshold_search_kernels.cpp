@@ -614,61 +614,43 @@ template <int W>
 // The tables
 // ---------------------------------------------------------------------------
 
-// A body at one instruction set, as an entry point of a table.
-template <auto Body, class Sig>
-struct baseline_entry;
-template <auto Body, class R, class... A>
-struct baseline_entry<Body, R (*)(A...)> {
-  static R call(A... a) { return Body(a...); }
-};
+using vorx::at_baseline;
+using vorx::baseline_set;
+using vorx::kernel_entry;
+using vorx::v3_set;
+using vorx::v4_set;
 #if defined(__x86_64__)
-template <auto Body, class Sig>
-struct v3_entry;
-template <auto Body, class R, class... A>
-struct v3_entry<Body, R (*)(A...)> {
-  [[gnu::target("arch=x86-64-v3")]] static R call(A... a) { return Body(a...); }
-};
-template <auto Body, class Sig>
-struct v4_entry;
-template <auto Body, class R, class... A>
-struct v4_entry<Body, R (*)(A...)> {
-  [[gnu::target("arch=x86-64-v4")]] static R call(A... a) { return Body(a...); }
-};
+using vorx::at_v3;
+using vorx::at_v4;
 #endif
-
-template <template <auto, class> class Entry, auto Body>
-constexpr auto entry = &Entry<Body, decltype(Body)>::call;
 
 template <template <auto, class> class Entry, int W>
 constexpr threshold_kernels table(const char* name, const char* instructions) {
   return {name,
           instructions,
           W,
-          entry<Entry, &first_values<W>>,
-          entry<Entry, &column_words<W>>,
-          entry<Entry, &transpose<W>>,
-          entry<Entry, &clip_split<W>>,
-          entry<Entry, &clip_keep<W>>,
-          entry<Entry, &clip_round<W>>,
-          entry<Entry, &copy_box<W>>,
-          entry<Entry, &fill_terms<W>>,
-          entry<Entry, &moment_terms<W>>,
-          entry<Entry, &mark_columns<W>>};
+          kernel_entry<Entry, &first_values<W>>,
+          kernel_entry<Entry, &column_words<W>>,
+          kernel_entry<Entry, &transpose<W>>,
+          kernel_entry<Entry, &clip_split<W>>,
+          kernel_entry<Entry, &clip_keep<W>>,
+          kernel_entry<Entry, &clip_round<W>>,
+          kernel_entry<Entry, &copy_box<W>>,
+          kernel_entry<Entry, &fill_terms<W>>,
+          kernel_entry<Entry, &moment_terms<W>>,
+          kernel_entry<Entry, &mark_columns<W>>};
 }
-
-// The instruction sets, by the names of their targets.
-constexpr const char baseline[] = "x86-64", v3[] = "x86-64-v3", v4[] = "x86-64-v4";
 
 // The machine's choice first among those of its instruction set.
 constexpr threshold_kernels tables[] = {
 #if defined(__x86_64__)
-    table<v4_entry, 16>("16 lanes, x86-64-v4", v4),
-    table<v3_entry, 8>("8 lanes, x86-64-v3", v3),
-    table<v3_entry, 16>("16 lanes, x86-64-v3", v3),
+    table<at_v4, 16>("16 lanes, x86-64-v4", v4_set),
+    table<at_v3, 8>("8 lanes, x86-64-v3", v3_set),
+    table<at_v3, 16>("16 lanes, x86-64-v3", v3_set),
 #endif
-    table<baseline_entry, 4>("4 lanes, x86-64", baseline),
-    table<baseline_entry, 8>("8 lanes, x86-64", baseline),
-    table<baseline_entry, 16>("16 lanes, x86-64", baseline),
+    table<at_baseline, 4>("4 lanes, x86-64", baseline_set),
+    table<at_baseline, 8>("8 lanes, x86-64", baseline_set),
+    table<at_baseline, 16>("16 lanes, x86-64", baseline_set),
 };
 
 }  // namespace

@@ -252,57 +252,32 @@ template <int W>
 // The tables
 // ---------------------------------------------------------------------------
 
-template <int W>
-void baseline_rows(const turn_rows_args& a, const turn_rows_out& out) {
-  turn_rows<W>(a, out);
-}
-template <int W>
-void baseline_votes(const turn_votes_args& a, turn_votes_work& work, int32_t* votes) {
-  whole_turn_votes<W>(a, work, votes);
-}
-template <int W>
-void baseline_spot_rows(const spot_rows_args& a, spot_rows_out& out) {
-  spot_rows<W>(a, out);
-}
+using vorx::at_baseline;
+using vorx::baseline_set;
+using vorx::kernel_entry;
+using vorx::v3_set;
+using vorx::v4_set;
 #if defined(__x86_64__)
-template <int W>
-[[gnu::target("arch=x86-64-v3")]] void v3_spot_rows(const spot_rows_args& a, spot_rows_out& out) {
-  spot_rows<W>(a, out);
-}
-template <int W>
-[[gnu::target("arch=x86-64-v4")]] void v4_spot_rows(const spot_rows_args& a, spot_rows_out& out) {
-  spot_rows<W>(a, out);
-}
-template <int W>
-[[gnu::target("arch=x86-64-v3")]] void v3_rows(const turn_rows_args& a, const turn_rows_out& out) {
-  turn_rows<W>(a, out);
-}
-template <int W>
-[[gnu::target("arch=x86-64-v3")]] void v3_votes(const turn_votes_args& a, turn_votes_work& work, int32_t* votes) {
-  whole_turn_votes<W>(a, work, votes);
-}
-template <int W>
-[[gnu::target("arch=x86-64-v4")]] void v4_rows(const turn_rows_args& a, const turn_rows_out& out) {
-  turn_rows<W>(a, out);
-}
-template <int W>
-[[gnu::target("arch=x86-64-v4")]] void v4_votes(const turn_votes_args& a, turn_votes_work& work, int32_t* votes) {
-  whole_turn_votes<W>(a, work, votes);
-}
+using vorx::at_v3;
+using vorx::at_v4;
 #endif
 
-constexpr const char baseline[] = "x86-64", v3[] = "x86-64-v3", v4[] = "x86-64-v4";
+template <template <auto, class> class Entry, int W>
+constexpr turn_vote_kernels table(const char* name, const char* instructions) {
+  return {name, instructions, W, kernel_entry<Entry, &turn_rows<W>>, kernel_entry<Entry, &whole_turn_votes<W>>,
+          kernel_entry<Entry, &spot_rows<W>>};
+}
 
 // The machine's choice first among those of its instruction set.
 constexpr turn_vote_kernels tables[] = {
 #if defined(__x86_64__)
-    {"16 lanes, x86-64-v4", v4, 16, &v4_rows<16>, &v4_votes<16>, &v4_spot_rows<16>},
-    {"8 lanes, x86-64-v3", v3, 8, &v3_rows<8>, &v3_votes<8>, &v3_spot_rows<8>},
-    {"16 lanes, x86-64-v3", v3, 16, &v3_rows<16>, &v3_votes<16>, &v3_spot_rows<16>},
+    table<at_v4, 16>("16 lanes, x86-64-v4", v4_set),
+    table<at_v3, 8>("8 lanes, x86-64-v3", v3_set),
+    table<at_v3, 16>("16 lanes, x86-64-v3", v3_set),
 #endif
-    {"4 lanes, x86-64", baseline, 4, &baseline_rows<4>, &baseline_votes<4>, &baseline_spot_rows<4>},
-    {"8 lanes, x86-64", baseline, 8, &baseline_rows<8>, &baseline_votes<8>, &baseline_spot_rows<8>},
-    {"16 lanes, x86-64", baseline, 16, &baseline_rows<16>, &baseline_votes<16>, &baseline_spot_rows<16>},
+    table<at_baseline, 4>("4 lanes, x86-64", baseline_set),
+    table<at_baseline, 8>("8 lanes, x86-64", baseline_set),
+    table<at_baseline, 16>("16 lanes, x86-64", baseline_set),
 };
 
 }  // namespace
