@@ -262,10 +262,16 @@ template <int W>
   // signed value (its lane is not usable, and masked).
   const u32v<W> sign = std::bit_cast<u32v<W>>(minus);
   const i32v<W> u = usable & std::bit_cast<i32v<W>>((std::bit_cast<u32v<W>>(x) ^ sign) - sign);
-  i32v<G> qs[groups<W>], his[groups<W>];
-  for (int g = 0; g < groups<W>; ++g)
-    round_and_split<G>(__builtin_convertvector(lanes_of<G>(u, g), f64v<G>), qs[g], his[g]);
-  const i32v<W> q = joined<W>(qs), hi = joined<W>(his);
+  // Indices and multiplicities have four digits at most: q is |x| and q
+  // div 10^4 zero, without the round trip through doubles.
+  i32v<W> q = u, hi{};
+  if (!all_set<W>(u < 10000, W)) {
+    i32v<G> qs[groups<W>], his[groups<W>];
+    for (int g = 0; g < groups<W>; ++g)
+      round_and_split<G>(__builtin_convertvector(lanes_of<G>(u, g), f64v<G>), qs[g], his[g]);
+    q = joined<W>(qs);
+    hi = joined<W>(his);
+  }
   const lane_fields<W> f = form_fields<W>(q, hi, usable, minus, w, 0);
   put_lanes<W>(f, m, w, out, stride, [&](std::size_t l, char* at) { single_integer(v[l], w, at); });
 }
