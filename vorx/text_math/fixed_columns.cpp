@@ -70,9 +70,12 @@ constexpr int groups = W < group ? 1 : W / group;
 template <int W>
 constexpr int group_lanes = W < group ? W : group;
 
-// Lanes [g G, g G + G) of v.
+// Lanes [g G, g G + G) of v. (The halves of eight lanes by a shuffle: the
+// loops over g are unrolled and the choice folds away.)
 template <int G, class V>
 [[gnu::always_inline]] inline auto lanes_of(const V& v, int g) {
+  if constexpr (G == 4 && sizeof(V) == 8 * sizeof(v[0]))
+    return g == 0 ? __builtin_shufflevector(v, v, 0, 1, 2, 3) : __builtin_shufflevector(v, v, 4, 5, 6, 7);
   vec<std::remove_cvref_t<decltype(v[0])>, G> out;
   std::memcpy(&out, reinterpret_cast<const char*>(&v) + static_cast<std::size_t>(g) * sizeof out, sizeof out);
   return out;
