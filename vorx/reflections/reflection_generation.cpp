@@ -29,6 +29,32 @@ bool is_permutation_123(const vec3i& ord) {
   return true;
 }
 
+// The indices along axis i, from lo to hi, of the row through h (its
+// other two indices fixed) that can lie within s <= smax: the row's
+// q = 4 s^2 is a t^2 + b t + c in t = h_i, whose roots in double precision
+// with room (a thousandth of the limit, and one index on each side) hold
+// every index the shell test in single precision accepts, so the test
+// itself still decides. False where no index of the row can; the whole
+// box row where the metric gives no usable roots.
+bool row_within(const mat3f& gr, const vec3i& h, int i, float smax, int32_t& lo, int32_t& hi) {
+  const int j = (i + 1) % 3, k = (i + 2) % 3;
+  const auto g = [&](int r, int c) { return static_cast<double>(r <= c ? gr(r, c) : gr(c, r)); };
+  const double hj = h[j], hk = h[k];
+  const double a = g(i, i);
+  const double b = 2.0 * (g(i, j) * hj + g(i, k) * hk);
+  const double c = g(j, j) * hj * hj + g(k, k) * hk * hk + 2.0 * g(j, k) * hj * hk;
+  const double limit = 4.0 * static_cast<double>(smax) * static_cast<double>(smax) * 1.001;
+  const double disc = b * b - 4.0 * a * (c - limit);
+  if (!(a > 0.0) || !std::isfinite(disc) || !std::isfinite(b)) return true;
+  if (disc < 0.0) return false;
+  const double root = std::sqrt(disc);
+  const double first = std::floor((-b - root) / (2.0 * a)) - 1.0, last = std::ceil((-b + root) / (2.0 * a)) + 1.0;
+  if (first > hi || last < lo) return false;
+  lo = std::max(lo, static_cast<int32_t>(std::max(first, static_cast<double>(lo))));
+  hi = std::min(hi, static_cast<int32_t>(std::min(last, static_cast<double>(hi))));
+  return true;
+}
+
 // The one generation loop. accept(n, h, mult, s) stores reflection n + 1 (n
 // accepted before it) and returns false when there is no room for it;
 // generation then stops with the count so far, the capacity. Returns the
@@ -55,7 +81,11 @@ int32_t generate(const cell_type& cell, const space_group_type& spg, float smin,
   vec3i h;
   for (h[outer] = lo[outer]; h[outer] <= hi[outer]; ++h[outer]) {
     for (h[middle] = lo[middle]; h[middle] <= hi[middle]; ++h[middle]) {
-      for (h[inner] = lo[inner]; h[inner] <= hi[inner]; ++h[inner]) {
+      // Half the box lies outside the sphere: each row only over its part
+      // that can be inside.
+      int32_t first = lo[inner], last = hi[inner];
+      if (!row_within(gr, h, inner, smax, first, last)) continue;
+      for (h[inner] = first; h[inner] <= last; ++h[inner]) {
         if (h[0] == 0 && h[1] == 0 && h[2] == 0) continue;
         const float s = sin_theta_over_lambda(h, gr);
         if (s > smax || s < smin) continue;

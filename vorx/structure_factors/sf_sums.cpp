@@ -96,41 +96,23 @@ void evaluate(const structure_factor_tables& tables, reflection_list_type& refle
 }
 
 // The rows of th, ajh and bjh and the sums of each row at once, while the
-// row is still in the cache, rather than the whole tables written out to
-// memory by one pass and read back by the next (at 16 MB a table for a list
-// of 40,000 reflections and 100 atoms): every sum is that of sum_ab or
-// sum_ab_neutnuc over the tables left.
-void tables_and_sums(structure_factor_tables& tables, reflection_list_type& reflections,
-                     const atom_list_type& atoms, const space_group_type& group, std::string_view code) {
-  const int32_t nref = reflection_count(reflections);
-  const int32_t natoms = atom_count(atoms);
-  const int32_t nops = sfac_operator_count(group);
-  if (!tables_fit(tables, nref, natoms, nops) || !sums_fit(tables, reflections, natoms)) {
-    fail_tables_misfit();
-    return;
-  }
-  const row_summer summer(tables, reflections, natoms, group.centre_flag, sfac_mode_nuclear(code));
-  std::vector<const adp6*> betas;
-  std::vector<sym_oper_type> operators;
-  table_rows job = whole_list_rows(tables, reflections, atoms, group, nref, natoms, nops, betas, operators);
-  job.th = tables.th.data();
-  job.sums = &summer.job;
-  fill_tables(job);
-  tables.bjh_zero = !job.with_sine;
-}
-
-// The sums of a list whose tables nothing reads, into out (indexed as the
-// list): each row of th, ajh and bjh formed in the cache and summed there,
-// as tables_and_sums sums them, none of them stored (a list evaluated once
+// row is still in the cache, into out (indexed as the list). With
+// rows_kept the rows are stored in the tables, rather than the whole tables
+// written out to memory by one pass and read back by the next (at 16 MB a
+// table for a list of 40,000 reflections and 100 atoms): every sum is that
+// of sum_ab or sum_ab_neutnuc over the tables left. Without it none of them
+// is stored, for a list whose tables nothing reads (a list evaluated once
 // wrote some 12 bytes a term to memory that was never read back), from
 // tables whose fixed part alone was built (build_fixed_tables).
-void sums_of_rows_unkept(structure_factor_tables& tables, const reflection_list_type& reflections,
-                         const atom_list_type& atoms, const space_group_type& group, std::string_view code,
-                         reflection_type* out) {
+void sums_of_rows(structure_factor_tables& tables, const reflection_list_type& reflections,
+                  const atom_list_type& atoms, const space_group_type& group, std::string_view code,
+                  reflection_type* out, bool rows_kept) {
   const int32_t nref = reflection_count(reflections);
   const int32_t natoms = atom_count(atoms);
   const int32_t nops = sfac_operator_count(group);
-  if (!fixed_tables_fit(tables, nref, natoms, nops)) {
+  const bool fit = rows_kept ? tables_fit(tables, nref, natoms, nops) && sums_fit(tables, reflections, natoms)
+                             : fixed_tables_fit(tables, nref, natoms, nops);
+  if (!fit) {
     fail_tables_misfit();
     return;
   }
@@ -138,9 +120,13 @@ void sums_of_rows_unkept(structure_factor_tables& tables, const reflection_list_
   std::vector<const adp6*> betas;
   std::vector<sym_oper_type> operators;
   table_rows job = whole_list_rows(tables, reflections, atoms, group, nref, natoms, nops, betas, operators);
-  job.ajh = job.bjh = nullptr;
+  if (rows_kept)
+    job.th = tables.th.data();
+  else
+    job.ajh = job.bjh = nullptr;
   job.sums = &summer.job;
   fill_tables(job);
+  if (rows_kept) tables.bjh_zero = !job.with_sine;
 }
 
 }  // namespace
@@ -164,7 +150,7 @@ void structure_factors(structure_factor_tables& tables, const atom_list_type& at
       return;
     }
   }
-  tables_and_sums(tables, reflections, atoms, group, code);
+  sums_of_rows(tables, reflections, atoms, group, code, reflections.ref.data(), true);
   if (err_sfac) zero_results(reflections);
 }
 
@@ -187,7 +173,7 @@ void structure_factors_in_blocks(structure_factor_tables& tables, const atom_lis
     part.ref.assign(begin, begin + m);
     part.nref = m;
     if (build_fixed_tables(tables, part, atoms, group, mode, lambda, first == 0 ? unit : std::nullopt, false))
-      sums_of_rows_unkept(tables, part, atoms, group, code, reflections.ref.data() + first);
+      sums_of_rows(tables, part, atoms, group, code, reflections.ref.data() + first, false);
     if (err_sfac) {
       tables.sf_initialized = false;
       zero_results(reflections);

@@ -70,16 +70,30 @@ constexpr int groups = W < group ? 1 : W / group;
 template <int W>
 constexpr int group_lanes = W < group ? W : group;
 
-// Lanes [g G, g G + G) of v, and the same lanes of v set.
+// Lanes [g G, g G + G) of v. (The halves of eight lanes by a shuffle: the
+// loops over g are unrolled and the choice folds away.)
 template <int G, class V>
 [[gnu::always_inline]] inline auto lanes_of(const V& v, int g) {
+  if constexpr (G == 4 && sizeof(V) == 8 * sizeof(v[0]))
+    return g == 0 ? __builtin_shufflevector(v, v, 0, 1, 2, 3) : __builtin_shufflevector(v, v, 4, 5, 6, 7);
   vec<std::remove_cvref_t<decltype(v[0])>, G> out;
   std::memcpy(&out, reinterpret_cast<const char*>(&v) + static_cast<std::size_t>(g) * sizeof out, sizeof out);
   return out;
 }
-template <class V, class P>
-[[gnu::always_inline]] inline void set_lanes(V& v, int g, const P& part) {
-  std::memcpy(reinterpret_cast<char*>(&v) + static_cast<std::size_t>(g) * sizeof part, &part, sizeof part);
+// The groups' parts of a vector of W lanes joined in one. (Two halves go
+// through a shuffle: stored to memory apart and read back whole, they
+// would wait on the store of each half.)
+template <int W, class P>
+[[gnu::always_inline]] inline auto joined(const P (&parts)[groups<W>]) {
+  if constexpr (groups<W> == 1) {
+    return parts[0];
+  } else if constexpr (groups<W> == 2 && group_lanes<W> == 4) {
+    return __builtin_shufflevector(parts[0], parts[1], 0, 1, 2, 3, 4, 5, 6, 7);
+  } else {
+    vec<std::remove_cvref_t<decltype(parts[0][0])>, W> v;
+    std::memcpy(&v, parts, sizeof v);
+    return v;
+  }
 }
 
 // q (|v| 10^d rounded, below 10^8) and q div 10^4 of each lane, from the
@@ -162,6 +176,33 @@ template <int W>
   return f;
 }
 
+// Lanes [0, m) of a mask are all set (padding lanes are not looked at).
+template <int W>
+[[gnu::always_inline]] inline bool all_set(i32v<W> v, std::size_t m) {
+  const i32v<W> padding = lanes::lane_numbers<W>() >= static_cast<int32_t>(m);
+  const i32v<W> held = v | padding;
+  int32_t all = -1;
+  for (int l = 0; l < W; ++l) all &= held[l];
+  return all != 0;
+}
+
+// The fields of a group of four lanes, each lane's two words side by side
+// in one 16-byte store (rather than each word taken out of its lane and
+// stored alone), or each first word alone where w <= 8.
+[[gnu::always_inline]] inline void put_group(const u64v<4>& first, const u64v<4>& second, int32_t w, char* out,
+                                             std::size_t stride) {
+  if (w > 8) {
+    const u64v<4> lanes01 = __builtin_shufflevector(first, second, 0, 4, 1, 5);
+    const u64v<4> lanes23 = __builtin_shufflevector(first, second, 2, 6, 3, 7);
+    std::memcpy(out, &lanes01, 16);
+    std::memcpy(out + stride, reinterpret_cast<const char*>(&lanes01) + 16, 16);
+    std::memcpy(out + 2 * stride, &lanes23, 16);
+    std::memcpy(out + 3 * stride, reinterpret_cast<const char*>(&lanes23) + 16, 16);
+  } else {
+    for (std::size_t l = 0; l < 4; ++l) std::memcpy(out + l * stride, reinterpret_cast<const char*>(&first) + 8 * l, 8);
+  }
+}
+
 // W fields of a column from their lanes, m of them (the rest are
 // padding): each field's first word (8 bytes) where w <= 8, else both (16
 // bytes), then the fields the lanes could not form, alone.
@@ -169,11 +210,21 @@ template <int W, class Single>
 [[gnu::always_inline]] inline void put_lanes(const lane_fields<W>& f, std::size_t m, int32_t w, char* out,
                                              std::size_t stride, Single&& single) {
   constexpr int G = group_lanes<W>;
-  for (std::size_t l = 0; l < m; ++l) {
-    const uint64_t words[2] = {f.first[l / G][l % G], f.second[l / G][l % G]};
-    std::memcpy(out + l * stride, words, 8);
-    if (w > 8) std::memcpy(out + l * stride + 8, words + 1, 8);
+  if constexpr (G == 4) {
+    if (m == W) {
+      for (int g = 0; g < groups<W>; ++g)
+        put_group(f.first[g], f.second[g], w, out + static_cast<std::size_t>(g * G) * stride, stride);
+    }
   }
+  if (G != 4 || m != W) {
+    for (std::size_t l = 0; l < m; ++l) {
+      const uint64_t words[2] = {f.first[l / G][l % G], f.second[l / G][l % G]};
+      std::memcpy(out + l * stride, words, 8);
+      if (w > 8) std::memcpy(out + l * stride + 8, words + 1, 8);
+    }
+  }
+  if (all_set<W>(f.fits, m)) [[likely]]
+    return;
   for (std::size_t l = 0; l < m; ++l)
     if (f.fits[l] == 0) [[unlikely]]
       single(l, out + l * stride);
@@ -194,13 +245,10 @@ template <int W>
   const i32v<W> usable = a < limits[d];
   // |v| 10^d, exact in double for a float and d <= 7.
   const f32v<W> used = std::bit_cast<f32v<W>>(usable & std::bit_cast<i32v<W>>(a));
-  i32v<W> q, hi;
-  for (int g = 0; g < groups<W>; ++g) {
-    i32v<G> qg, hg;
-    round_and_split<G>(__builtin_convertvector(lanes_of<G>(used, g), f64v<G>) * tens[d], qg, hg);
-    set_lanes(q, g, qg);
-    set_lanes(hi, g, hg);
-  }
+  i32v<G> qs[groups<W>], his[groups<W>];
+  for (int g = 0; g < groups<W>; ++g)
+    round_and_split<G>(__builtin_convertvector(lanes_of<G>(used, g), f64v<G>) * tens[d], qs[g], his[g]);
+  const i32v<W> q = joined<W>(qs), hi = joined<W>(his);
   const lane_fields<W> f = form_fields<W>(q, hi, usable, minus, w, d);
   put_lanes<W>(f, m, w, out, stride, [&](std::size_t l, char* at) { single_fixed(v[l], w, d, at); });
 }
@@ -217,12 +265,15 @@ template <int W>
   // signed value (its lane is not usable, and masked).
   const u32v<W> sign = std::bit_cast<u32v<W>>(minus);
   const i32v<W> u = usable & std::bit_cast<i32v<W>>((std::bit_cast<u32v<W>>(x) ^ sign) - sign);
-  i32v<W> q, hi;
-  for (int g = 0; g < groups<W>; ++g) {
-    i32v<G> qg, hg;
-    round_and_split<G>(__builtin_convertvector(lanes_of<G>(u, g), f64v<G>), qg, hg);
-    set_lanes(q, g, qg);
-    set_lanes(hi, g, hg);
+  // Indices and multiplicities have four digits at most: q is |x| and q
+  // div 10^4 zero, without the round trip through doubles.
+  i32v<W> q = u, hi{};
+  if (!all_set<W>(u < 10000, W)) {
+    i32v<G> qs[groups<W>], his[groups<W>];
+    for (int g = 0; g < groups<W>; ++g)
+      round_and_split<G>(__builtin_convertvector(lanes_of<G>(u, g), f64v<G>), qs[g], his[g]);
+    q = joined<W>(qs);
+    hi = joined<W>(his);
   }
   const lane_fields<W> f = form_fields<W>(q, hi, usable, minus, w, 0);
   put_lanes<W>(f, m, w, out, stride, [&](std::size_t l, char* at) { single_integer(v[l], w, at); });

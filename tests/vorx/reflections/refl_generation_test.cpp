@@ -48,6 +48,9 @@ std::vector<gen_case> dozen_groups() {
       {"R -3 c:H", cell(5.0f, 5.0f, 13.0f, 90.0f, 90.0f, 120.0f), 0.0f, 0.5f},
       {"I a -3 d", cell(10.0f, 10.0f, 10.0f), 0.0f, 0.45f},
       {"P 4/n:1", cell(6.0f, 6.0f, 5.0f), 0.0f, 0.55f},
+      // Strongly oblique axes: the cross terms of the metric move each
+      // row's part within the shell far off its middle.
+      {"P 1", cell(4.0f, 9.0f, 15.0f, 62.0f, 118.0f, 71.0f), 0.0f, 0.45f},
   };
 }
 
