@@ -307,39 +307,18 @@ template <int W>
 // The tables
 // ---------------------------------------------------------------------------
 
-// A body at one instruction set, as an entry point of a table.
-template <auto Body, class Sig>
-struct baseline_entry;
-template <auto Body, class R, class... A>
-struct baseline_entry<Body, R (*)(A...)> {
-  static R call(A... a) { return Body(a...); }
-};
-#if defined(__x86_64__)
-template <auto Body, class Sig>
-struct v3_entry;
-template <auto Body, class R, class... A>
-struct v3_entry<Body, R (*)(A...)> {
-  [[gnu::target("arch=x86-64-v3")]] static R call(A... a) { return Body(a...); }
-};
-#endif
-
-template <template <auto, class> class Entry, auto Body>
-constexpr auto entry = &Entry<Body, decltype(Body)>::call;
-
 template <template <auto, class> class Entry, int W>
 constexpr column_kernels table(const char* name, const char* instructions) {
-  return {name, instructions, W, entry<Entry, &fixed<W>>, entry<Entry, &integers<W>>};
+  return {name, instructions, W, kernel_entry<Entry, &fixed<W>>, kernel_entry<Entry, &integers<W>>};
 }
-
-constexpr const char baseline[] = "x86-64", v3[] = "x86-64-v3";
 
 // The machine's choice first among those of its instruction set.
 constexpr column_kernels tables[] = {
 #if defined(__x86_64__)
-    table<v3_entry, 8>("8 lanes, x86-64-v3", v3),
+    table<at_v3, 8>("8 lanes, x86-64-v3", v3_set),
 #endif
-    table<baseline_entry, 4>("4 lanes, x86-64", baseline),
-    table<baseline_entry, 8>("8 lanes, x86-64", baseline),
+    table<at_baseline, 4>("4 lanes, x86-64", baseline_set),
+    table<at_baseline, 8>("8 lanes, x86-64", baseline_set),
 };
 
 }  // namespace
