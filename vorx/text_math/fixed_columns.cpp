@@ -22,18 +22,12 @@ namespace {
 
 using lanes::vec;
 
-template <int W>
-using f32v = vec<float, W>;
-template <int W>
-using f64v = vec<double, W>;
-template <int W>
-using i32v = vec<int32_t, W>;
-template <int W>
-using u32v = vec<uint32_t, W>;
-template <int W>
-using i64v = vec<int64_t, W>;
-template <int W>
-using u64v = vec<uint64_t, W>;
+using lanes::f32s;
+using lanes::f64s;
+using lanes::i32s;
+using lanes::i64s;
+using lanes::u32s;
+using lanes::u64s;
 template <int W>
 using u16v = vec<uint16_t, 2 * W>;
 
@@ -54,11 +48,11 @@ void single_integer(int32_t v, int32_t w, char* at) {
 // significant first in memory: x / 100 is (x 10486) >> 20 and y / 10 for
 // y < 100 is (y 103) >> 10, as eight_digits takes them.
 template <int W>
-[[gnu::always_inline]] inline u32v<W> four_digits(u32v<W> x) {
-  const u32v<W> hundreds = (x * 10486u) >> 20;
+[[gnu::always_inline]] inline u32s<W> four_digits(u32s<W> x) {
+  const u32s<W> hundreds = (x * 10486u) >> 20;
   const auto pairs = std::bit_cast<u16v<W>>(hundreds | ((x - hundreds * 100u) << 16));
   const u16v<W> tens = (pairs * uint16_t{103}) >> 10;
-  return std::bit_cast<u32v<W>>(tens | ((pairs - tens * uint16_t{10}) << 8));
+  return std::bit_cast<u32s<W>>(tens | ((pairs - tens * uint16_t{10}) << 8));
 }
 
 // The 64-bit words of the fields go four lanes at a time (a register of
@@ -101,13 +95,13 @@ template <int W, class P>
 // ties to even; (q + 1/2) 10^-4 lies at least 5 10^-5 from an integer, far
 // beyond the products' rounding.
 template <int G>
-[[gnu::always_inline]] inline void round_and_split(f64v<G> y, i32v<G>& q, i32v<G>& hi) {
+[[gnu::always_inline]] inline void round_and_split(f64s<G> y, i32s<G>& q, i32s<G>& hi) {
   constexpr double two52 = 4503599627370496.0;
-  const f64v<G> r = (y + two52) - two52;
+  const f64s<G> r = (y + two52) - two52;
   // (Signed conversions: the processors before AVX-512 have no unsigned
   // ones, which the compiler would take lane by lane.)
-  q = __builtin_convertvector(r, i32v<G>);
-  hi = __builtin_convertvector((r + 0.5) * 1.0e-4, i32v<G>);
+  q = __builtin_convertvector(r, i32s<G>);
+  hi = __builtin_convertvector((r + 0.5) * 1.0e-4, i32s<G>);
 }
 
 // The two words of each lane's field (its first eight bytes and the next
@@ -117,52 +111,52 @@ template <int G>
 // as put_scaled and put_i form one field; and where the field fits.
 template <int W>
 struct lane_fields {
-  u64v<group_lanes<W>> first[groups<W>], second[groups<W>];
-  i32v<W> fits;
+  u64s<group_lanes<W>> first[groups<W>], second[groups<W>];
+  i32s<W> fits;
 };
 
 template <int W>
-[[gnu::always_inline]] inline lane_fields<W> form_fields(i32v<W> q, i32v<W> hi, i32v<W> usable, i32v<W> minus,
+[[gnu::always_inline]] inline lane_fields<W> form_fields(i32s<W> q, i32s<W> hi, i32s<W> usable, i32s<W> minus,
                                                          int32_t w, int32_t d) {
   constexpr int G = group_lanes<W>;
-  const u32v<W> high = four_digits<W>(std::bit_cast<u32v<W>>(hi));
-  const u32v<W> low = four_digits<W>(std::bit_cast<u32v<W>>(q - hi * 10000));
+  const u32s<W> high = four_digits<W>(std::bit_cast<u32s<W>>(hi));
+  const u32s<W> low = four_digits<W>(std::bit_cast<u32s<W>>(q - hi * 10000));
   // The digits of q, and the leading zeros blanked: all but the units
   // digit of the whole part.
-  i32v<W> places = i32v<W>{} + 1;
+  i32s<W> places = i32s<W>{} + 1;
   for (int32_t power = 10; power <= 10000000; power *= 10) places -= (q >= power);
-  const i32v<W> zeros = 8 - places, most = i32v<W>{} + 7 - d;
-  const i32v<W> blanked = (zeros & (zeros <= most)) | (most & (zeros > most));
-  const i32v<W> count = 8 - d - blanked;  // the whole part's digits
+  const i32s<W> zeros = 8 - places, most = i32s<W>{} + 7 - d;
+  const i32s<W> blanked = (zeros & (zeros <= most)) | (most & (zeros > most));
+  const i32s<W> count = 8 - d - blanked;  // the whole part's digits
   const int32_t whole_end = d == 0 ? w : w - 1 - d;
-  const i32v<W> mask_shift = 8 * blanked, sign_shift = 8 * ((7 - count) & 7), sign = minus & (' ' ^ '-');
+  const i32s<W> mask_shift = 8 * blanked, sign_shift = 8 * ((7 - count) & 7), sign = minus & (' ' ^ '-');
   lane_fields<W> f;
   for (int g = 0; g < groups<W>; ++g) {
-    const u64v<G> digits = __builtin_convertvector(lanes_of<G>(high, g), u64v<G>) |
-                           (__builtin_convertvector(lanes_of<G>(low, g), u64v<G>) << 32);
-    const u64v<G> mask = ((u64v<G>{} + 1) << __builtin_convertvector(lanes_of<G>(mask_shift, g), u64v<G>)) - 1;
-    const u64v<G> text = ((digits + every_byte('0')) & ~mask) | (every_byte(' ') & mask);
+    const u64s<G> digits = __builtin_convertvector(lanes_of<G>(high, g), u64s<G>) |
+                           (__builtin_convertvector(lanes_of<G>(low, g), u64s<G>) << 32);
+    const u64s<G> mask = ((u64s<G>{} + 1) << __builtin_convertvector(lanes_of<G>(mask_shift, g), u64s<G>)) - 1;
+    const u64s<G> text = ((digits + every_byte('0')) & ~mask) | (every_byte(' ') & mask);
     // The whole part's bytes at the top of the word, blanks below; the
     // sign before its digits; the decimals.
-    u64v<G> whole = d == 0 ? text : (text << (8 * d)) | (every_byte(' ') >> (8 * (8 - d)));
-    whole ^= __builtin_convertvector(lanes_of<G>(sign, g), u64v<G>)
-             << __builtin_convertvector(lanes_of<G>(sign_shift, g), u64v<G>);
+    u64s<G> whole = d == 0 ? text : (text << (8 * d)) | (every_byte(' ') >> (8 * (8 - d)));
+    whole ^= __builtin_convertvector(lanes_of<G>(sign, g), u64s<G>)
+             << __builtin_convertvector(lanes_of<G>(sign_shift, g), u64s<G>);
     // Blanks, then the word's bytes ending at the point's place.
-    u64v<G>& first = f.first[g];
-    u64v<G>& second = f.second[g];
+    u64s<G>& first = f.first[g];
+    u64s<G>& second = f.second[g];
     const int32_t shift = 8 * (16 - whole_end);
     if (shift == 0) {
-      first = u64v<G>{} + every_byte(' ');
+      first = u64s<G>{} + every_byte(' ');
       second = whole;
     } else if (shift < 64) {
       first = (every_byte(' ') >> shift) | (whole << (64 - shift));
       second = whole >> shift;
     } else {
       first = whole >> (shift - 64);
-      second = u64v<G>{};
+      second = u64s<G>{};
     }
     if (d > 0) {
-      const u64v<G> point = '.' | ((text >> (8 * (8 - d))) << 8);
+      const u64s<G> point = '.' | ((text >> (8 * (8 - d))) << 8);
       if (whole_end >= 8) {
         second |= point << (8 * (whole_end - 8));
       } else {
@@ -178,9 +172,9 @@ template <int W>
 
 // Lanes [0, m) of a mask are all set (padding lanes are not looked at).
 template <int W>
-[[gnu::always_inline]] inline bool all_set(i32v<W> v, std::size_t m) {
-  const i32v<W> padding = lanes::lane_numbers<W>() >= static_cast<int32_t>(m);
-  const i32v<W> held = v | padding;
+[[gnu::always_inline]] inline bool all_set(i32s<W> v, std::size_t m) {
+  const i32s<W> padding = lanes::lane_numbers<W>() >= static_cast<int32_t>(m);
+  const i32s<W> held = v | padding;
   int32_t all = -1;
   for (int l = 0; l < W; ++l) all &= held[l];
   return all != 0;
@@ -189,11 +183,11 @@ template <int W>
 // The fields of a group of four lanes, each lane's two words side by side
 // in one 16-byte store (rather than each word taken out of its lane and
 // stored alone), or each first word alone where w <= 8.
-[[gnu::always_inline]] inline void put_group(const u64v<4>& first, const u64v<4>& second, int32_t w, char* out,
+[[gnu::always_inline]] inline void put_group(const u64s<4>& first, const u64s<4>& second, int32_t w, char* out,
                                              std::size_t stride) {
   if (w > 8) {
-    const u64v<4> lanes01 = __builtin_shufflevector(first, second, 0, 4, 1, 5);
-    const u64v<4> lanes23 = __builtin_shufflevector(first, second, 2, 6, 3, 7);
+    const u64s<4> lanes01 = __builtin_shufflevector(first, second, 0, 4, 1, 5);
+    const u64s<4> lanes23 = __builtin_shufflevector(first, second, 2, 6, 3, 7);
     std::memcpy(out, &lanes01, 16);
     std::memcpy(out + stride, reinterpret_cast<const char*>(&lanes01) + 16, 16);
     std::memcpy(out + 2 * stride, &lanes23, 16);
@@ -238,17 +232,17 @@ template <int W>
   // Below this |v| 10^d rounds below 10^8 (a little below the edge: the
   // values past it go the single way, which gives the same characters).
   static constexpr float limits[] = {9.99e7f, 9.99e6f, 9.99e5f, 9.99e4f, 9.99e3f, 999.0f, 99.9f, 9.99f};
-  f32v<W> x{};
+  f32s<W> x{};
   std::memcpy(&x, v, m * sizeof(float));
-  const f32v<W> a = std::bit_cast<f32v<W>>(std::bit_cast<i32v<W>>(x) & INT32_MAX);
-  const i32v<W> minus = (std::bit_cast<i32v<W>>(x) < 0) & (x != 0.0f);
-  const i32v<W> usable = a < limits[d];
+  const f32s<W> a = std::bit_cast<f32s<W>>(std::bit_cast<i32s<W>>(x) & INT32_MAX);
+  const i32s<W> minus = (std::bit_cast<i32s<W>>(x) < 0) & (x != 0.0f);
+  const i32s<W> usable = a < limits[d];
   // |v| 10^d, exact in double for a float and d <= 7.
-  const f32v<W> used = std::bit_cast<f32v<W>>(usable & std::bit_cast<i32v<W>>(a));
-  i32v<G> qs[groups<W>], his[groups<W>];
+  const f32s<W> used = std::bit_cast<f32s<W>>(usable & std::bit_cast<i32s<W>>(a));
+  i32s<G> qs[groups<W>], his[groups<W>];
   for (int g = 0; g < groups<W>; ++g)
-    round_and_split<G>(__builtin_convertvector(lanes_of<G>(used, g), f64v<G>) * tens[d], qs[g], his[g]);
-  const i32v<W> q = joined<W>(qs), hi = joined<W>(his);
+    round_and_split<G>(__builtin_convertvector(lanes_of<G>(used, g), f64s<G>) * tens[d], qs[g], his[g]);
+  const i32s<W> q = joined<W>(qs), hi = joined<W>(his);
   const lane_fields<W> f = form_fields<W>(q, hi, usable, minus, w, d);
   put_lanes<W>(f, m, w, out, stride, [&](std::size_t l, char* at) { single_fixed(v[l], w, d, at); });
 }
@@ -257,21 +251,21 @@ template <int W>
 [[gnu::always_inline]] inline void integer_lanes(const int32_t* v, std::size_t m, int32_t w, char* out,
                                                  std::size_t stride) {
   constexpr int G = group_lanes<W>;
-  i32v<W> x{};
+  i32s<W> x{};
   std::memcpy(&x, v, m * sizeof(int32_t));
-  const i32v<W> minus = x < 0;
-  const i32v<W> usable = (x > -100000000) & (x < 100000000);
+  const i32s<W> minus = x < 0;
+  const i32s<W> usable = (x > -100000000) & (x < 100000000);
   // |x| in unsigned lanes: the negation of the least integer has no
   // signed value (its lane is not usable, and masked).
-  const u32v<W> sign = std::bit_cast<u32v<W>>(minus);
-  const i32v<W> u = usable & std::bit_cast<i32v<W>>((std::bit_cast<u32v<W>>(x) ^ sign) - sign);
+  const u32s<W> sign = std::bit_cast<u32s<W>>(minus);
+  const i32s<W> u = usable & std::bit_cast<i32s<W>>((std::bit_cast<u32s<W>>(x) ^ sign) - sign);
   // Indices and multiplicities have four digits at most: q is |x| and q
   // div 10^4 zero, without the round trip through doubles.
-  i32v<W> q = u, hi{};
+  i32s<W> q = u, hi{};
   if (!all_set<W>(u < 10000, W)) {
-    i32v<G> qs[groups<W>], his[groups<W>];
+    i32s<G> qs[groups<W>], his[groups<W>];
     for (int g = 0; g < groups<W>; ++g)
-      round_and_split<G>(__builtin_convertvector(lanes_of<G>(u, g), f64v<G>), qs[g], his[g]);
+      round_and_split<G>(__builtin_convertvector(lanes_of<G>(u, g), f64s<G>), qs[g], his[g]);
     q = joined<W>(qs);
     hi = joined<W>(his);
   }

@@ -28,6 +28,10 @@ template <int W>
 using f32s = vec<float, W>;
 template <int W>
 using i64s = vec<int64_t, W>;
+template <int W>
+using u64s = vec<uint64_t, W>;
+template <int W>
+using f64s = vec<double, W>;
 
 template <class T, int N>
 [[gnu::always_inline]] inline vec<T, N> load(const T* p) {
