@@ -469,6 +469,7 @@ void excluded_regions_pass(job_state& js) {
       note(js, head + ": " + std::to_string(count) + " " + kind + " excluded region" + (count == 1 ? "" : "s") +
                    " announced" + at_most + " and the job file holds " + holds + " after it: " + read + " read");
     }
+    const bool file_ends_before = count > most && most == follow;
     count = std::clamp(count, 0, most);
     if (rect) {
       js.exclr.nrect = count;
@@ -502,6 +503,12 @@ void excluded_regions_pass(job_state& js) {
         first_k = k;
       }
     }
+    // The console says the first region the file ends before, as it says
+    // a region that does not read.
+    if (file_ends_before)
+      say(vorx::fmt("(a,i3)", {rect ? "=> Error reading rectangular excluded region: "
+                                    : "=> Error reading circular excluded region: ",
+                               count + 1}));
     if (unread == 1)
       note(js, first_unread + ": " + kind + " excluded region " + std::to_string(first_k) + " of " +
                    std::to_string(count) + " could not be read; it excludes nothing");

@@ -262,6 +262,16 @@ TEST(JobFile, WhatIsLeftOutIsSaidInTheNotes) {
     if (const std::size_t at = want.find("FILE"); at != std::string::npos) want.replace(at, 4, path);
     ASSERT_EQ(js.job_notes.size(), 1u) << out;
     EXPECT_EQ(js.job_notes[0], want);
+    // The console names the first region the file ends before, once.
+    const std::string ended = "=> Error reading rectangular excluded region: ";
+    const std::string body = r.body;
+    if (body == "EXCL_RECT 1\n") {
+      EXPECT_NE(out.find(ended + "  1"), std::string::npos) << out;
+    }
+    if (body.rfind("EXCL_RECT 1000000", 0) == 0) {
+      EXPECT_NE(out.find(ended + "  2"), std::string::npos) << out;
+      EXPECT_EQ(out.find(ended + "  3"), std::string::npos) << out;
+    }
   }
 }
 
