@@ -130,10 +130,10 @@ std::string held_not_kept(const std::string& job_name, bool in_the_dialog) {
       {peaks_found && !peaks_threshold, "the conditions of the slope (KOB) peak search that found the peaks",
        "Save Current peakfind (KOB) parameters"},
   };
-  const std::size_t block_of[] = {0, 1, 2, 3};
   std::vector<std::string> whats, questions;
+  // The blocks stand in the order of kxl_file_cond's questions.
   for (std::size_t k = 0; k < std::size(blocks); ++k) {
-    const bool written = orient_img_n != -1 && kxl_file_cond[block_of[k]] == 1;
+    const bool written = orient_img_n != -1 && kxl_file_cond[k] == 1;
     if (!blocks[k].holds || written) continue;
     whats.push_back(blocks[k].what);
     questions.push_back("\"" + std::string(blocks[k].question) + "\"");

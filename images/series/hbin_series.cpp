@@ -265,8 +265,6 @@ void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, b
   }
 
   // A name that is a whole path stands in its own folder, not the list's
-  // (a job keeps each image in the folder it was opened from).
-  // A name that is a whole path stands in its own folder, not the list's
   // (a job keeps each image in the folder it was opened from): see path_in.
   // Asked for what could not be read, every file is read once and one that
   // cannot be keeps its place: the images keep the numbers of the list.

@@ -127,14 +127,20 @@ inline int32_t image_frame_of(const image_stack_record& s, int32_t img) {
   return std::max(s.image_frame[static_cast<std::size_t>(img - 1)], 1);
 }
 
+// The folder image img was read from, else the images' directory; empty
+// when neither is known.
+inline std::string_view image_folder_or_directory(const image_stack_record& s, int32_t img) {
+  const std::string_view own = image_folder_of(s, img);
+  return own.empty() ? vorx::trim_right(s.image_directory) : own;
+}
+
 // The file of image img as the series read it: its folder (that of the
 // image, else the images' directory) and its name; the name alone when
 // neither folder is known, empty for an image outside the stack.
 inline std::string image_path_of(const image_stack_record& s, int32_t img) {
   if (img < 1 || img > s.file_im.size()) return {};
   const std::string_view name = vorx::trim_right(s.file_im(img));
-  const std::string_view own = image_folder_of(s, img);
-  std::string folder(own.empty() ? vorx::trim_right(s.image_directory) : own);
+  std::string folder(image_folder_or_directory(s, img));
   if (folder.empty()) return std::string(name);
   if (folder.back() != '/') folder += '/';
   return folder + std::string(name);

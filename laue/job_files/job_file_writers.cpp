@@ -307,10 +307,7 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
     // folder is the first image's, and an image in another is named by its
     // whole path. A folder not known is the images' directory.
     const bool listed = js.n_img >= 1 && !opt.nf;
-    const auto folder = [&js](int32_t i) {
-      const std::string_view f = image_folder_of(js, i);
-      return std::string(f.empty() ? vorx::trim_right(js.image_directory) : f);
-    };
+    const auto folder = [&js](int32_t i) { return std::string(image_folder_or_directory(js, i)); };
     const std::string directory = listed ? folder(1) : std::string(vorx::trim_right(js.image_directory));
     if (!directory.empty() && !opt.list_files) {
       out("");
@@ -536,8 +533,7 @@ std::string write_refinement_file(job_state& js, std::string_view code, std::spa
   out("!     External Files");
   // The folder of the image refined, where its peaks files are found: the
   // images of a job need not share one.
-  const std::string_view folder = image_folder_of(js, js.img_n);
-  out("IMAGE_DIRECTORY " + std::string(folder.empty() ? vorx::trim_right(js.image_directory) : folder));
+  out("IMAGE_DIRECTORY " + std::string(image_folder_or_directory(js, js.img_n)));
   const std::string image = js.img_n >= 1 && js.img_n <= js.file_im.size() ? js.file_im(js.img_n) : std::string();
   out("PEAKS_FILE    " + std::string(vorx::trim_right(without_extension(image))) + "_peaks.inf");
   out("INSTR         " + std::string(vorx::trim_right(js.instrm_file)));
