@@ -30,11 +30,11 @@ std::string unindexed_peaks_file_name(std::string_view image_name) {
   return vorx::file_stem(image_name) + "_unindexed_peaks.inf";
 }
 
-void peak_to_spot(const laue_diffractometer_type& ldiff, const peak_type& p, laue_ref_type& o) {
-  pix_to_mil(ldiff, p.pos[1], p.pos[0], o.x, o.z);
+void peak_to_spot(const laue_diffractometer_type& ldiff, const peak_type& p, laue_ref_type& o,
+                  const detector_distortion& distortion) {
+  ideal_spot_at_pixel(ldiff, distortion, p.pos[1], p.pos[0], o);
   o.int_obs = p.intensity;
   o.sigma_obs = p.sigma;
-  calc_spherical_angles_from_xz(ldiff, o, true);
 }
 
 laue_ref_list_type spots_of_peaks(const laue_diffractometer_type& ldiff, const peak_list_type& peaks, int32_t count,
@@ -46,9 +46,7 @@ laue_ref_list_type spots_of_peaks(const laue_diffractometer_type& ldiff, const p
   for (int32_t i = 0; i < n; ++i) {
     laue_ref_type& r = spots.reflections[static_cast<std::size_t>(i)];
     init_laue_ref(r);
-    const peak_type& p = peaks.peak[static_cast<std::size_t>(i)];
-    peak_to_spot(ldiff, p, r);
-    if (distortion.in_force) ideal_spot_at_pixel(ldiff, distortion, p.pos[1], p.pos[0], r);
+    peak_to_spot(ldiff, peaks.peak[static_cast<std::size_t>(i)], r, distortion);
   }
   spots.count = std::max(n, 0);
   return spots;

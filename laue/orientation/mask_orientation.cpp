@@ -1045,11 +1045,12 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
   };
   const auto rows_text = [&](const vote_pass& p) {
     return (p.rows >= p.rows_all ? "all " + std::to_string(p.rows) : "the " + std::to_string(p.rows) + " shortest") +
-           (p.level > 0 ? " rows up to that of index " + std::to_string(level_maxind(cond, p.level))
+           (p.level > 0 ? " rows up to that of index " + std::to_string(level_maxind(cond, p.level)) +
+                              " on the longest reciprocal axis"
                         : " rows of indices up to " + std::to_string(cond.maxind));
   };
   std::string tried = "; tried: the " + std::to_string(quick.cells) + " best orientations of a vote by " +
-                      peaks_text(quick) + " and " + rows_text(quick) + (quick.level > 0 ? " on the longest reciprocal axis" : "");
+                      peaks_text(quick) + " and " + rows_text(quick);
   if (thorough.ran)
     tried += ", then the " + std::to_string(thorough.cells) + " best of a vote" +
              (thorough.halves ? " on a grid of half the steps" : "") + " by " + peaks_text(thorough) + " and " +

@@ -144,6 +144,12 @@ constexpr double pseudo_obliquity = 2.5;  // degrees
 
 constexpr std::size_t max_pseudo = 48;
 
+// The angle (degrees) between two directions.
+double angle_between(const vorx::vec3d& a, const vorx::vec3d& b) {
+  const vorx::vec3d x = vorx::cross_product(a, b);
+  return std::atan2(std::sqrt(vorx::dot(x, x)), vorx::dot(a, b)) * vorx::to_deg;
+}
+
 // The angle (degrees) from the direction v (Cartesian) to the nearest row
 // of indices up to pseudo_image_index.
 double off_row(const vorx::mat3d& b, const vorx::mat3d& b_inv, const vorx::vec3d& v) {
@@ -156,15 +162,9 @@ double off_row(const vorx::mat3d& b, const vorx::mat3d& b_inv, const vorx::vec3d
     const vorx::vec3d w = b * c;
     const double ww = vorx::dot(w, w);
     if (!(ww > 0.0)) continue;
-    const vorx::vec3d x = vorx::cross_product(w, v);
-    best = std::min(best, std::atan2(std::sqrt(vorx::dot(x, x)), vorx::dot(w, v)) * vorx::to_deg);
+    best = std::min(best, angle_between(w, v));
   }
   return best;
-}
-
-double angle_between(const vorx::vec3d& a, const vorx::vec3d& b) {
-  const vorx::vec3d x = vorx::cross_product(a, b);
-  return std::atan2(std::sqrt(vorx::dot(x, x)), vorx::dot(a, b)) * vorx::to_deg;
 }
 
 // The obliquity (degrees) of the turn r (Cartesian) as a map of the lattice

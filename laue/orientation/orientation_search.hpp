@@ -295,7 +295,9 @@ orientation_found find_orientation(const vorx::cell_type& cell, const vorx::spac
 // (undistort_position), its direction from there; without, as measured.
 laue_ref_list_type spots_of_peaks(const laue_diffractometer_type& ldiff, const peak_list_type& peaks,
                                   int32_t count = 0, const detector_distortion& distortion = {});
-void peak_to_spot(const laue_diffractometer_type& ldiff, const peak_type& p, laue_ref_type& spot);
+// One peak's spot, as spots_of_peaks takes it (status 0).
+void peak_to_spot(const laue_diffractometer_type& ldiff, const peak_type& p, laue_ref_type& spot,
+                  const detector_distortion& distortion = {});
 
 // What a search from a peak list found: the search itself, and the best
 // solution at the goniometer zero (absent when nothing was found).

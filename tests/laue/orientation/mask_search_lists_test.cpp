@@ -260,6 +260,10 @@ TEST(MaskSearchLists, AGrainOfAThirdOfTheSpotsIsReachedAndTheRefusalSaysWhatWasT
                              "grid of half the steps by all 210 peaks and the "),
               std::string::npos)
         << r.message;
+    // Each vote's rows by length say along what their index is counted.
+    const std::size_t thorough = r.message.find(", then the 24 best of a vote");
+    ASSERT_NE(thorough, std::string::npos) << r.message;
+    EXPECT_NE(r.message.find(" on the longest reciprocal axis, each fitted", thorough), std::string::npos) << r.message;
     EXPECT_NE(r.message.find(" each fitted with the rows of indices up to 3 and with the rows by length, up to that of "
                              "index 5 on the longest reciprocal axis; the ranges took every orientation"),
               std::string::npos)
