@@ -162,9 +162,6 @@ std::string special_value(double v, int w, const sign_mode& sm) {
   return stars(w);
 }
 
-// The usual Fw.d (a finite value, d > 0, a width, no plus sign, no scale)
-// when it fits, appended right-justified at once as the rules below give it;
-// false, with nothing appended, for any other field.
 // [first, end) right-justified in w columns; false, with nothing appended,
 // when it is wider than w.
 bool append_right(std::string& out, const char* first, const char* end, int w) {
@@ -176,6 +173,9 @@ bool append_right(std::string& out, const char* first, const char* end, int w) {
   return true;
 }
 
+// The usual Fw.d (a finite value, d > 0, a width, no plus sign, no scale)
+// when it fits, appended right-justified at once as the rules below give it;
+// false, with nothing appended, for any other field.
 bool append_usual_f(std::string& out, double v, int w, int d) {
   if (!std::isfinite(v) || d <= 0 || d > 64 || w <= 0) return false;
   char room[400];
