@@ -182,8 +182,9 @@ bool append_usual_f(std::string& out, double v, int w, int d) {
   char* first = small_fixed_before(room + sizeof room, std::fabs(v), d);
   char* end = room + sizeof room;
   if (!first) {
+    // The short way refused the value: only the general one is left.
     first = room + 1;
-    end = fixed_chars(first, room + sizeof room, std::fabs(v), d);
+    end = std::to_chars(first, room + sizeof room, std::fabs(v), std::chars_format::fixed, d).ptr;
   }
   if (std::signbit(v) && v != 0.0) *--first = '-';
   return append_right(out, first, end, w);
