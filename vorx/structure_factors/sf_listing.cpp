@@ -46,7 +46,7 @@ void write_structure_factors_crys(int32_t unit, const reflection_list_type& refl
   // 200 MB.
   const int32_t n = reflection_count(reflections);
   const column_kernels& kernels = column_kernels_for_machine();
-  constexpr std::size_t group = 256, line = 3 * 4 + 5 + 7 * 14 + 8 + 1;
+  constexpr std::size_t group = 256;
   struct integer_column {
     int32_t w;
     std::size_t at;
@@ -57,9 +57,22 @@ void write_structure_factors_crys(int32_t unit, const reflection_list_type& refl
     std::size_t at;
     std::vector<float> v;
   };
-  integer_column h[3] = {{4, 0, {}}, {4, 4, {}}, {4, 8, {}}}, mult{5, 12, {}}, number{8, 115, {}};
-  real_column reals[7] = {{14, 5, 17, {}}, {14, 5, 31, {}}, {14, 5, 45, {}}, {14, 5, 59, {}},
-                          {14, 5, 73, {}}, {14, 5, 87, {}}, {14, 3, 101, {}}};
+  integer_column h[3] = {{4, 0, {}}, {4, 0, {}}, {4, 0, {}}}, mult{5, 0, {}}, number{8, 0, {}};
+  real_column reals[7] = {{14, 5, 0, {}}, {14, 5, 0, {}}, {14, 5, 0, {}}, {14, 5, 0, {}},
+                          {14, 5, 0, {}}, {14, 5, 0, {}}, {14, 3, 0, {}}};
+  // Each column starts where the one before it ends, and the line feed
+  // after the last: the places follow from the widths alone.
+  std::size_t line = 0;
+  for (auto* c : {&h[0], &h[1], &h[2], &mult}) {
+    c->at = line;
+    line += static_cast<std::size_t>(c->w);
+  }
+  for (real_column& c : reals) {
+    c.at = line;
+    line += static_cast<std::size_t>(c.w);
+  }
+  number.at = line;
+  line += static_cast<std::size_t>(number.w) + 1;
   for (auto* c : {&h[0], &h[1], &h[2], &mult, &number}) c->v.resize(group);
   for (real_column& c : reals) c.v.resize(group);
   record_block block;

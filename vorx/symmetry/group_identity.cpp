@@ -340,20 +340,28 @@ bool solve_congruences(const std::vector<mat3i>& rot, const std::vector<vec3d>& 
   return true;
 }
 
+// The order of a rotation, proper or not: the least k up to 6 with R^k the
+// identity; 0 when there is none.
+int order_of(const mat3i& r) {
+  mat3i p = r;
+  for (int k = 1; k <= 6; ++k) {
+    if (p == mat3i::identity()) return k;
+    p = p * r;
+  }
+  return 0;
+}
+
 // Rotations that generate the point group of the set, the highest orders
 // first: each one not yet among the products of those before.
 std::vector<mat3i> generating_rotations(const std::vector<mat3i>& all) {
   std::vector<mat3i> gens, closed = {mat3i::identity()};
   std::vector<mat3i> order = all;
-  const auto order_of = [](const mat3i& r) {
-    mat3i p = r;
-    for (int k = 1; k <= 6; ++k) {
-      if (p == mat3i::identity()) return k;
-      p = p * r;
-    }
-    return 7;
+  // A matrix of no order up to 6 goes first, as one of the highest.
+  const auto rank = [](const mat3i& r) {
+    const int n = order_of(r);
+    return n == 0 ? 7 : n;
   };
-  std::stable_sort(order.begin(), order.end(), [&](const mat3i& x, const mat3i& y) { return order_of(x) > order_of(y); });
+  std::stable_sort(order.begin(), order.end(), [&](const mat3i& x, const mat3i& y) { return rank(x) > rank(y); });
   for (const mat3i& r : order) {
     if (std::find(closed.begin(), closed.end(), r) != closed.end()) continue;
     gens.push_back(r);
@@ -657,15 +665,6 @@ ivec axis_of(const mat3i& r) {
       return c;
     }
   return {};
-}
-
-int order_of(const mat3i& r) {
-  mat3i p = r;
-  for (int k = 1; k <= 6; ++k) {
-    if (p == mat3i::identity()) return k;
-    p = p * r;
-  }
-  return 0;
 }
 
 // The shortest lattice vector along an integer direction (over den).

@@ -32,6 +32,7 @@ template <int W>
 using u16v = vec<uint16_t, 2 * W>;
 
 using record_fields::every_byte;
+using record_fields::tens;
 
 // A field the lanes do not form, as put_i or put_f puts it: the w
 // characters alone.
@@ -228,7 +229,6 @@ template <int W>
 [[gnu::always_inline]] inline void fixed_lanes(const float* v, std::size_t m, int32_t w, int32_t d, char* out,
                                                std::size_t stride) {
   constexpr int G = group_lanes<W>;
-  static constexpr double tens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
   // Below this |v| 10^d rounds below 10^8 (a little below the edge: the
   // values past it go the single way, which gives the same characters).
   static constexpr float limits[] = {9.99e7f, 9.99e6f, 9.99e5f, 9.99e4f, 9.99e3f, 999.0f, 99.9f, 9.99f};

@@ -162,9 +162,6 @@ std::string special_value(double v, int w, const sign_mode& sm) {
   return stars(w);
 }
 
-// The usual Fw.d (a finite value, d > 0, a width, no plus sign, no scale)
-// when it fits, appended right-justified at once as the rules below give it;
-// false, with nothing appended, for any other field.
 // [first, end) right-justified in w columns; false, with nothing appended,
 // when it is wider than w.
 bool append_right(std::string& out, const char* first, const char* end, int w) {
@@ -176,14 +173,18 @@ bool append_right(std::string& out, const char* first, const char* end, int w) {
   return true;
 }
 
+// The usual Fw.d (a finite value, d > 0, a width, no plus sign, no scale)
+// when it fits, appended right-justified at once as the rules below give it;
+// false, with nothing appended, for any other field.
 bool append_usual_f(std::string& out, double v, int w, int d) {
   if (!std::isfinite(v) || d <= 0 || d > 64 || w <= 0) return false;
   char room[400];
   char* first = small_fixed_before(room + sizeof room, std::fabs(v), d);
   char* end = room + sizeof room;
   if (!first) {
+    // The short way refused the value: only the general one is left.
     first = room + 1;
-    end = fixed_chars(first, room + sizeof room, std::fabs(v), d);
+    end = std::to_chars(first, room + sizeof room, std::fabs(v), std::chars_format::fixed, d).ptr;
   }
   if (std::signbit(v) && v != 0.0) *--first = '-';
   return append_right(out, first, end, w);
@@ -911,6 +912,19 @@ int parse_logical(std::string_view s, bool& v) {
   return read_ok;
 }
 
+// A real field into a 4- or 8-byte target, read as the target's own type;
+// the target is set only when the field reads.
+template <class T>
+int store_real_as(const ftarget& t, std::string_view s, int d) {
+  T v = 0;
+  const int st = parse_real(s, d, v);
+  if (st == read_ok) *static_cast<T*>(t.ptr()) = v;
+  return st;
+}
+int store_real(const ftarget& t, std::string_view s, int d) {
+  return t.type() == ftarget::kind::real4 ? store_real_as<float>(t, s, d) : store_real_as<double>(t, s, d);
+}
+
 // Stores a value read from a field into its target; d applies to reals.
 int store_field(const ftarget& t, std::string_view field, char code, int d) {
   switch (t.type()) {
@@ -926,18 +940,7 @@ int store_field(const ftarget& t, std::string_view field, char code, int d) {
     case ftarget::kind::real4:
     case ftarget::kind::real8: {
       if (code == 'I' || code == 'A' || code == 'L') return read_bad_value;
-      const std::string digits = squeeze(field);
-      const int implied = d < 0 ? 0 : d;
-      if (t.type() == ftarget::kind::real4) {
-        float v = 0.0f;
-        const int st = parse_real(digits, implied, v);
-        if (st == read_ok) *static_cast<float*>(t.ptr()) = v;
-        return st;
-      }
-      double v = 0.0;
-      const int st = parse_real(digits, implied, v);
-      if (st == read_ok) *static_cast<double*>(t.ptr()) = v;
-      return st;
+      return store_real(t, squeeze(field), d < 0 ? 0 : d);
     }
     case ftarget::kind::text:
       *static_cast<std::string*>(t.ptr()) = std::string(field);
@@ -1082,16 +1085,7 @@ int read_list(std::string_view rec, std::span<const ftarget> targets, std::size_
       return read_ok;
     }
     if (t.type() == ftarget::kind::logical) return parse_logical(v, *static_cast<bool*>(t.ptr()));
-    if (v.empty()) return read_bad_value;
-    if (t.type() == ftarget::kind::real4) {
-      float fv = 0.0f;
-      if (parse_real(v, 0, fv) != read_ok) return read_bad_value;
-      *static_cast<float*>(t.ptr()) = fv;
-      return read_ok;
-    }
-    double dv = 0.0;
-    if (parse_real(v, 0, dv) != read_ok) return read_bad_value;
-    *static_cast<double*>(t.ptr()) = dv;
+    if (v.empty() || store_real(t, v, 0) != read_ok) return read_bad_value;
     return read_ok;
   };
 
