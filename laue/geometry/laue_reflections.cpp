@@ -60,6 +60,14 @@ void allocate_laue_ref_list(laue_ref_list_type& list, int32_t n) {
   list.count = n;
 }
 
+void reserve_laue_ref_list(laue_ref_list_type& list, int32_t n) {
+  list.reflections.clear();
+  std::vector<laue_ref_type> room;
+  room.reserve(static_cast<std::size_t>(std::max(n, 0)));
+  list.reflections = std::move(room);
+  list.count = 0;
+}
+
 void nodal_indices(std::span<const int32_t> h, std::span<int32_t> reduced, int32_t& n) {
   // The same reduction as the library's co-prime vector: every prime up to
   // the first one above the largest component is divided out.

@@ -83,6 +83,11 @@ void init_laue_ref(laue_ref_type& ref);
 // A fresh array of max(n, 0) reflections (the old ones are dropped), count
 // = n, every element with status 0, domain 1 and all numbers 0.
 void allocate_laue_ref_list(laue_ref_list_type& list, int32_t n);
+// Room for max(n, 0) reflections in a fresh array that holds none yet
+// (count 0; the old ones are dropped): a list that a simulation fills,
+// whose room (a million records, 100 MB) is then only touched as far as
+// the spots it stores.
+void reserve_laue_ref_list(laue_ref_list_type& list, int32_t n);
 
 // ---------------------------------------------------------------------------
 // Multiplicity and nodal indices

@@ -1093,7 +1093,9 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
 
 std::optional<vorx::file_write_status> job_log_fault(job_state& js) {
   if (js.i_sf == vorx::stdout_unit || !vorx::unit_is_open(js.i_sf)) return std::nullopt;
-  const int st = vorx::flush_unit(js.i_sf);
+  // (The listing of a large list is still being written behind: asked
+  // again after the next command.)
+  const int st = vorx::unit_fault(js.i_sf);
   if (st == 0) return std::nullopt;
   // A log that lost a write is not written on: the session goes on without
   // it rather than tell the same fault after every command.

@@ -144,15 +144,20 @@ stage_outcome generate_sphere(const crystal_record& crystal, const instrument_re
     // would hold several times the list's own memory.
     vorx::structure_factor_tables tables;
     vorx::structure_factors_in_blocks(tables, crystal.a, spg, made, "NUC", std::nullopt, i_sf);
+  }
+  pattern.hkl = std::move(made);
+  if (crystal.a.natoms >= 1) {
     // The listing goes to the job's log; with no log open its lines would
-    // go nowhere, and for a large list their formatting is most of the time.
+    // go nowhere. Of a large cell it is millions of lines (200 MB), most of
+    // the opening's time: written behind, from the records as generated
+    // (held: a change to the job's list copies them first), while the
+    // window answers.
     if (i_sf && (*i_sf == vorx::stdout_unit || vorx::unit_is_open(*i_sf)))
-      vorx::write_structure_factors_crys(*i_sf, made, "NUC");
+      vorx::write_structure_factors_behind(*i_sf, pattern.hkl.ref.held(), pattern.hkl.nref, "NUC");
     if (verbose)
       say(vorx::fmt("(a,f8.4,a)", {"=> Structure factors calculated and written up to a resolution of: ",
                                    instrument.lauediff.d_min, " Angstroms"}));
   }
-  pattern.hkl = std::move(made);
   return {};
 }
 
@@ -187,7 +192,11 @@ void size_visible_list(const crystal_record& crystal, const instrument_record& i
       say(vorx::fmt("(a,i7)", {"=> Total maximum number of stimulated reflections, due to twinning: ", clamp_count(n)}));
   }
   pattern.ref_capacity = clamp_count(std::min(n, max_prepared_reflections));
-  allocate_laue_ref_list(ref_lst, pattern.ref_capacity);
+  // Room, not records: until a simulation stores its spots the list holds
+  // none (zeroed records would read as spots on the detector at its
+  // centre, and filling a million of them was a third of a large job's
+  // opening).
+  reserve_laue_ref_list(ref_lst, pattern.ref_capacity);
 }
 
 // The generation proper, once the crystal and the instrument are known.

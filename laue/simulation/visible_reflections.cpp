@@ -125,7 +125,7 @@ void twin_domains(const crystal_record& c, visible_pass& pass, const vorx::mat3f
 // of its own: copying records that are overwritten next would be waste.
 void start_list(laue_ref_list_type& list) {
   if (!list.reflections.shared()) return;
-  const std::size_t room = list.reflections.size();
+  const std::size_t room = list.reflections.capacity();
   list.reflections.clear();
   list.reflections.reserve(room);
 }

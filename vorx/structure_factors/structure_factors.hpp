@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -363,6 +364,11 @@ void modify_sf(structure_factor_tables& tables, reflection_list_type& reflection
 // directly, with no empty lines before it.
 void write_structure_factors_crys(int32_t unit, const reflection_list_type& reflections,
                                   std::optional<std::string_view> mode = std::nullopt);
+// The same listing of the first nref of the records, written behind the
+// caller (write_records_behind): the records are held, and read, until the
+// unit has them all. On standard output, written before the call returns.
+void write_structure_factors_behind(int32_t unit, std::shared_ptr<const std::vector<reflection_type>> records,
+                                    int32_t nref, std::optional<std::string_view> mode = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // Scattering species

@@ -1,13 +1,21 @@
 // The tables of open files behind the unit numbers, and the line files read through them.
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -29,6 +37,8 @@ void write_in_blocks(std::FILE* f, const unit_options& o) {
   if (o.action != unit_action::read) std::setvbuf(f, nullptr, _IOFBF, block_size);
 }
 
+struct records_behind;
+
 struct open_unit_entry {
   std::FILE* f = nullptr;
   std::string name;
@@ -43,11 +53,76 @@ struct open_unit_entry {
   bool writing = false;         // the last operation was a write
   int failed = 0;               // the first write or flush that failed: the file is not whole
   bool first_record = true;     // the next record is the file's first line
+  // Records written behind the caller (write_records_behind): the thread
+  // that writes them owns the stream until it is joined.
+  std::thread behind;
+  std::shared_ptr<records_behind> pending;
 
-  ~open_unit_entry() {
-    if (f) std::fclose(f);
+  ~open_unit_entry();
+};
+
+// What a unit's thread writes behind: the blocks still to come (next gives
+// one to the sink and says whether more follow), the first write of theirs
+// that failed, and whether the caller wants the stream back now.
+struct records_behind {
+  std::FILE* f = nullptr;
+  std::function<bool(const record_sink&)> next;
+  bool more = true;
+  std::atomic<bool> hurry = false, done = false;
+  std::atomic<int> failed = 0;
+  const record_sink sink = [this](std::string_view block) {
+    if (failed == 0 && !block.empty() && std::fwrite(block.data(), 1, block.size(), f) != block.size())
+      failed = errno ? errno : EIO;
+  };
+  // Blocks until the last, or until the caller hurries: false when some
+  // are left.
+  bool write_on() {
+    while (more && !hurry) more = next(sink);
+    return !more;
+  }
+  // The last of them written: what they were formed from (a list's records,
+  // say) is let go on the thread that wrote them, and what the stream holds
+  // goes out, so that a failure of it is known before the unit is next asked.
+  void finish() {
+    next = nullptr;
+    if (failed == 0 && std::fflush(f) != 0) failed = errno ? errno : EIO;
   }
 };
+
+// The entries with records written behind, of every table and thread, for
+// settle_all_units (and the process's exit) to wait for.
+std::mutex behind_mutex;
+std::vector<open_unit_entry*>& entries_behind() {
+  static auto* entries = new std::vector<open_unit_entry*>;
+  return *entries;
+}
+
+// The records written behind on the entry, if any, all written, and their
+// first failure kept as the unit's own: from here the stream is the
+// caller's again. The thread, which runs only where the processor is idle,
+// stops after the block it is on, and the caller writes the rest itself at
+// its own priority: a busy machine never leaves it waiting on the thread.
+void settle(open_unit_entry& e) {
+  if (!e.behind.joinable()) return;
+  const std::shared_ptr<records_behind> job = std::move(e.pending);
+  job->hurry = true;
+  e.behind.join();
+  {
+    const std::lock_guard lock(behind_mutex);
+    std::erase(entries_behind(), &e);
+  }
+  if (!job->done) {
+    job->hurry = false;
+    job->write_on();
+    job->finish();
+  }
+  if (const int st = job->failed; st != 0 && e.failed == 0) e.failed = st;
+}
+
+open_unit_entry::~open_unit_entry() {
+  settle(*this);
+  if (f) std::fclose(f);
+}
 
 }  // namespace
 
@@ -73,7 +148,17 @@ thread_local file_unit_table* units_in_force = nullptr;
 using unit_table = std::map<int32_t, std::unique_ptr<open_unit_entry>>;
 unit_table& open_units_table() { return file_units_in_force().open_units().units; }
 
+// The unit's entry, its stream the caller's (records written behind it
+// are waited for first).
 open_unit_entry* find_unit(int32_t unit) {
+  auto it = open_units_table().find(unit);
+  if (it == open_units_table().end()) return nullptr;
+  settle(*it->second);
+  return it->second.get();
+}
+// The entry for its name and identity alone, which the writing behind
+// never changes: nothing waited for.
+const open_unit_entry* find_unit_name(int32_t unit) {
   auto it = open_units_table().find(unit);
   return it == open_units_table().end() ? nullptr : it->second.get();
 }
@@ -230,7 +315,7 @@ int32_t unit_of_file(std::string_view name) {
 }
 
 std::string unit_file_name(int32_t unit) {
-  const open_unit_entry* e = find_unit(unit);
+  const open_unit_entry* e = find_unit_name(unit);
   return e ? e->name : std::string();
 }
 
@@ -302,6 +387,7 @@ int32_t open_free_unit(std::string_view name, const unit_options& options, int& 
 int close_unit(int32_t unit) {
   auto it = open_units_table().find(unit);
   if (it == open_units_table().end()) return 0;  // closing a closed unit is no error
+  settle(*it->second);
   int st = 0;
   std::FILE* f = it->second->f;
   it->second->f = nullptr;
@@ -343,6 +429,14 @@ int flush_unit(int32_t unit) {
   if (!e) return unit_not_open;
   if (e->writing && std::fflush(e->f) != 0) return write_failed(*e, errno ? errno : EIO);
   return e->failed;
+}
+
+int unit_fault(int32_t unit) {
+  const auto it = open_units_table().find(unit);
+  if (it == open_units_table().end()) return unit_not_open;
+  open_unit_entry& e = *it->second;
+  if (e.behind.joinable() && !e.pending->done) return e.pending->failed;
+  return flush_unit(unit);
 }
 
 int sync_unit(int32_t unit) {
@@ -414,6 +508,56 @@ int write_records(int32_t unit, std::string_view records) {
   if (std::fwrite(records.data(), 1, records.size(), e->f) != records.size())
     return write_failed(*e, errno ? errno : EIO);
   return 0;
+}
+
+int write_records_behind(int32_t unit, std::function<bool(const record_sink&)> next) {
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (!can_write(*e) || e->opt.form != unit_form::formatted) return unit_wrong_access;
+  if (int st = begin_write(*e)) return write_failed(*e, st);
+  e->first_record = false;
+  auto job = std::make_shared<records_behind>();
+  job->f = e->f;
+  job->next = std::move(next);
+  static std::once_flag at_exit;
+  std::call_once(at_exit, [] { std::atexit(settle_all_units); });
+  try {
+    const std::lock_guard lock(behind_mutex);
+    entries_behind().push_back(e);
+    e->behind = std::thread([job] {
+      // The window's thread comes first: this one takes the processor only
+      // where that one leaves it idle.
+      sched_param idle{};
+      [[maybe_unused]] const int policy = ::sched_setscheduler(0, SCHED_IDLE, &idle);
+      if (job->write_on()) {
+        job->finish();
+        job->done = true;
+      }
+    });
+    e->pending = job;
+  } catch (const std::system_error&) {
+    // No thread to be had: the records are written here and now.
+    const std::lock_guard lock(behind_mutex);
+    std::erase(entries_behind(), e);
+  }
+  if (!e->behind.joinable()) {
+    job->write_on();
+    job->finish();
+    return write_failed(*e, job->failed);
+  }
+  return 0;
+}
+
+void settle_all_units() {
+  for (;;) {
+    open_unit_entry* e = nullptr;
+    {
+      const std::lock_guard lock(behind_mutex);
+      if (entries_behind().empty()) return;
+      e = entries_behind().back();
+    }
+    settle(*e);
+  }
 }
 
 namespace {

@@ -11,11 +11,14 @@
 // vector's own, so a reference or iterator taken from it may be written
 // through as with std::vector. A copy taken while such a reference is held
 // shares the elements written through it afterwards: take copies before
-// the references. One thread only.
+// the references. One thread only, but for held(): the elements held so
+// may be read on another thread, which lets them go when done (the counter
+// is atomic, and a change here copies them while they are held).
 #ifndef VORX_TEXT_MATH_SHARED_VECTOR_HPP
 #define VORX_TEXT_MATH_SHARED_VECTOR_HPP
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
@@ -50,6 +53,9 @@ class shared_vector {
   size_type capacity() const { return v_ ? v_->capacity() : 0; }
   // Whether another vector holds these elements too: a change copies them.
   bool shared() const { return v_ && v_.use_count() > 1; }
+  // The elements as they stand, held for as long as the pointer is kept:
+  // no change made here afterwards reaches them.
+  std::shared_ptr<const std::vector<T>> held() const { return v_; }
 
   const T& operator[](size_type i) const { return (*v_)[i]; }
   T& operator[](size_type i) { return own()[i]; }
@@ -122,6 +128,10 @@ class shared_vector {
       v_ = std::make_shared<std::vector<T>>();
     else if (v_.use_count() > 1)
       v_ = std::make_shared<std::vector<T>>(*v_);
+    else
+      // Alone: a reader on another thread that held them has let them go,
+      // and its reads come before the writes from here.
+      std::atomic_thread_fence(std::memory_order_acquire);
     return *v_;
   }
   void keep_first(size_type n) {

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -261,6 +262,10 @@ int close_unit_delete(int32_t unit);
 int rewind_unit(int32_t unit);
 // Both give the first write that failed, when one did.
 int flush_unit(int32_t unit);
+// As flush_unit, but without waiting for records still being written
+// behind the caller: the first of their writes that failed so far (0 while
+// none has), or flush_unit's answer once they are all written.
+int unit_fault(int32_t unit);
 // Flushes and asks the system to put what was written on the disk.
 int sync_unit(int32_t unit);
 
@@ -270,6 +275,24 @@ int write_record(int32_t unit, std::string_view record);
 // Records already ended by their line feeds (a record_block's), written
 // as they stand in one call.
 int write_records(int32_t unit, std::string_view records);
+
+// Records formed and written on a thread of their own, behind the caller,
+// at the lowest priority (where a listing of millions of lines would keep
+// the window from answering): next passes the next block of records, ended
+// by their line feeds, to the sink it is given, and says whether more
+// follow. Until they are all written the unit takes nothing else: every
+// later write, flush, rewind or close of it (or opening another file under
+// it) first has them written, the thread stopping after its block and the
+// caller writing the rest; a write of theirs that failed is the unit's
+// failure, which the flush or the close reports. next must read nothing
+// that the caller may change meanwhile; it runs on one thread at a time.
+// Without a thread to be had, the records are written before the call
+// returns. 0, or why the unit takes no records.
+using record_sink = std::function<void(std::string_view)>;
+int write_records_behind(int32_t unit, std::function<bool(const record_sink&)> next);
+// Waits for the records written behind on every unit; the process's exit
+// does so too.
+void settle_all_units();
 
 // Standard output's unit number: it needs no entry in the table of open files.
 inline constexpr int32_t stdout_unit = 6;

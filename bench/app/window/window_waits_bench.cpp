@@ -13,7 +13,11 @@
 // their listing in the job's log, 200 MB), in a session that opened it
 // before; BM_open_first_in_process the same as the first thing a fresh
 // process does. Their limits (open_limit) are the bytes the result must
-// move, without any of the program's arithmetic.
+// move, without any of the program's arithmetic. The listing of the large
+// cell is written behind the window, after the opening answers: the
+// openings of a session are timed one after another with it written in
+// between (as a person opens the next job), and its own time behind the
+// window is the counter behind_ms.
 //
 // BM_integrate_calculated_positions: "Integrate Peaks (calculated
 // positions)" answered as a user answers it (the positions overwritten,
@@ -290,9 +294,9 @@ void open_only(kit::headless::harness& h, const std::string& job_file) {
 //   stack's extremes read once, every image's display copy made (four
 //   counts read, one written) and the texels of the one image shown looked
 //   up in a colour table;
-//   large cell: the generated list's records written once and the bytes
-//   of the job's log (the listing of every reflection) written to a file
-//   in blocks of 64 kB (the system's part of the writing).
+//   large cell: the generated list's records written once (the job's log,
+//   the listing of every reflection, is written behind the window: its
+//   bytes written to a file in blocks of 64 kB are the limit of behind_ms).
 // Both leave out all arithmetic of the job's reading, the generation and
 // the structure factors: a lower bound, not the program's own stages.
 struct open_limit {
@@ -302,6 +306,7 @@ struct open_limit {
   std::vector<int32_t> stack, copies;
   std::vector<uint8_t> table = bench_limit::grey_table(), texels;
   std::size_t records = 0, log_bytes = 0;
+  bool with_log = false;
   std::vector<float> list;
   std::vector<char> log_text;
   fs::path log_copy;
@@ -326,6 +331,10 @@ struct open_limit {
   void operator()() {
     if (kind.large_cell) {
       bench_limit::fill_pass(list.data(), list.size(), 1.0f);
+      if (!with_log) {
+        benchmark::ClobberMemory();
+        return;
+      }
       const int fd = ::open(log_copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       for (std::size_t at = 0; fd >= 0 && at < log_text.size(); at += 1 << 16)
         if (::write(fd, log_text.data() + at, std::min<std::size_t>(1 << 16, log_text.size() - at)) < 0) break;
@@ -361,11 +370,26 @@ void BM_open_job(benchmark::State& state, job_kind kind) {
     state.SkipWithError("the job did not open");
     return;
   }
+  vorx::settle_all_units();
   bench_limit::loop_timer timer(true);
-  for (auto _ : state) open_only(h, files.job());
+  double behind = 0.0;
+  for (auto _ : state) {
+    open_only(h, files.job());
+    state.PauseTiming();
+    const double t0 = fresh_process::seconds(CLOCK_MONOTONIC);
+    vorx::settle_all_units();
+    behind += fresh_process::seconds(CLOCK_MONOTONIC) - t0;
+    state.ResumeTiming();
+  }
   timer.stop();
+  timer.stopped -= behind;  // (the loop's own timer runs on through the pauses)
   open_limit limit(kind, files);
   bench_limit::report(state, timer, bench_limit::best_seconds(limit, true, 5));
+  if (kind.large_cell) {
+    state.counters["behind_ms"] = 1e3 * behind / static_cast<double>(state.iterations());
+    limit.with_log = true;
+    state.counters["behind_limit_ms"] = 1e3 * bench_limit::best_seconds(limit, true, 5);
+  }
   state.counters["images"] = n_img;
   state.counters["reflections"] = pattern_record_count();
 }

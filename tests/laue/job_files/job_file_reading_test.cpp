@@ -890,7 +890,11 @@ TEST(JobFile, InstrumentAndNuclearStructureFactors) {
   // coherent scattering length of Ni, 10.3 fm.
   for (const auto& r : js.hkl.ref) EXPECT_NEAR(r.f_calc, 1.03f, 0.01f) << r.h[0] << r.h[1] << r.h[2];
   EXPECT_FALSE(js.monochromatic);
-  EXPECT_GT(js.ref_lst.count, 0);
+  // The visible list has room for the spots, and holds none before a
+  // simulation stores them.
+  EXPECT_GT(js.ref_capacity, 0);
+  EXPECT_GE(js.ref_lst.reflections.capacity(), static_cast<std::size_t>(js.ref_capacity));
+  EXPECT_EQ(js.ref_lst.count, 0);
 }
 
 // The instrument's excluded regions that do not read stop there, and the

@@ -53,7 +53,9 @@ TEST(ReflectionGeneration, EveryLatticePointWithinTheResolution) {
     EXPECT_LE(js.hkl.ref[0].h[0], js.hkl.ref.back().h[0]);
     EXPECT_EQ(js.hkl.ref[0].h[0], js.hkl.ref[1].h[0]);
     EXPECT_EQ(js.bl(0, 0), js.cell.BL_M(0, 0));
-    EXPECT_EQ(js.ref_lst.count, js.ref_capacity);
+    // Room for the visible spots, none stored before a simulation.
+    EXPECT_EQ(js.ref_lst.count, 0);
+    EXPECT_GE(js.ref_lst.reflections.capacity(), static_cast<std::size_t>(js.ref_capacity));
   }
 }
 

@@ -607,3 +607,45 @@ TEST(SfacKernels, SameBitsFromRunToRun) {
 }
 
 }  // namespace
+
+// The phase of A + iB in degrees, 0 up to 360: the angle of the point in
+// each quadrant and on each axis, the signed zeros as atan2 has them, and
+// over a million points of all sizes the double-precision angle rounded to
+// float once (the C library's double atan2 as the reference), whether four
+// at a time in lanes or one by one, NaN and infinity among them.
+TEST(SfacKernels, PhasesAreTheAngleOfTheStructureFactor) {
+  const struct {
+    float a, b, degrees;
+  } points[] = {{1, 0, 0},      {1, 1, 45},     {0, 1, 90},      {-1, 1, 135},  {-1, 0, 180}, {-1, -0.0f, 180},
+                {-1, -1, 225},  {0, -1, 270},   {1, -1, 315},    {0, 0, 0},     {-0.0f, 0, 180},
+                {3, 5.196152f, 60}, {-2, -3.4641016f, 240}};
+  for (const auto& p : points) EXPECT_NEAR(phase_degrees(p.b, p.a), p.degrees, 2e-5) << p.a << " " << p.b;
+  EXPECT_EQ(phase_degrees(-0.0f, 1.0f), 0.0f);
+  EXPECT_TRUE(std::isnan(phase_degrees(std::nanf(""), 1.0f)));
+  EXPECT_NEAR(phase_degrees(INFINITY, 1.0f), 90.0f, 1e-5);
+
+  std::mt19937 gen(2024);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> scale(-30, 30);
+  std::vector<reflection_type> records(1 << 20);
+  for (reflection_type& r : records) {
+    r.f_real = std::ldexp(unit(gen), scale(gen));
+    r.f_imag = std::ldexp(unit(gen), scale(gen));
+  }
+  records[5].f_real = std::nanf("");
+  records[6].f_imag = -INFINITY;
+  std::vector<reflection_type> one_by_one = records;
+  finish_phases(records.data(), records.size(), sum_kind::nuclear);
+  int off = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    finish_phase(one_by_one[i]);
+    const reflection_type& r = records[i];
+    EXPECT_EQ(std::bit_cast<uint32_t>(r.phase), std::bit_cast<uint32_t>(one_by_one[i].phase)) << i;
+    EXPECT_EQ(std::bit_cast<uint32_t>(r.f_calc), std::bit_cast<uint32_t>(one_by_one[i].f_calc)) << i;
+    const float reference =
+        wrapped_phase(std::atan2(static_cast<double>(r.f_imag), static_cast<double>(r.f_real)));
+    if (!(std::bit_cast<uint32_t>(r.phase) == std::bit_cast<uint32_t>(reference) || (std::isnan(r.phase) && std::isnan(reference))))
+      ++off;
+  }
+  EXPECT_EQ(off, 0);
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sf_test_util.hpp"
+#include "vorx/text_math/shared_vector.hpp"
 
 using namespace vorx;
 using namespace sfac_test;
@@ -72,4 +73,32 @@ TEST(Listing, TitleByMode) {
   ASSERT_EQ(bare.size(), 8u);
   EXPECT_EQ(bare[0], xrays);
   EXPECT_EQ(bare[7].substr(115), "       3");
+}
+
+// The listing written behind the caller is the listing, byte for byte,
+// over more lines than one block holds; it is written from the records as
+// they were given (a change to the list afterwards copies them first), and
+// a line written after it follows it.
+TEST(Listing, WrittenBehindIsTheSameListing) {
+  reflection_list_type list;
+  for (int i = 0; i < 70000; ++i) {
+    reflection_type r = refl({{i % 37 - 18, i / 37 % 41 - 20, i / 1517 - 23}}, 0.001f * static_cast<float>(i % 997),
+                             2 + i % 6);
+    r.f_calc = 0.01f * static_cast<float>(i % 1234);
+    r.phase = 0.37f * static_cast<float>(i % 971);
+    r.f_real = -0.5f + 0.001f * static_cast<float>(i % 1000);
+    r.f_imag = 0.25f - 0.003f * static_cast<float>(i % 333);
+    list.ref.push_back(r);
+  }
+  list.nref = static_cast<int32_t>(list.ref.size());
+  std::vector<std::string> want = listing(list, "NUC");
+  want.push_back("after the listing");
+
+  scratch_unit out("listing_behind");
+  vorx::shared_vector<reflection_type> kept(std::vector<reflection_type>(list.ref));
+  write_structure_factors_behind(out.unit(), kept.held(), list.nref, "NUC");
+  kept[0].f_calc = 99.0f;  // the caller's own copy from here
+  put_line(out.unit(), "after the listing");
+  EXPECT_EQ(out.lines(), want);
+  EXPECT_EQ(kept[0].f_calc, 99.0f);
 }

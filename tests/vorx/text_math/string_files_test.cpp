@@ -1,10 +1,19 @@
 // File units, the shared table of open files, and line files read through it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/scratch_dir.hpp"
@@ -375,4 +384,100 @@ TEST(LineFiles, HundredThousandLines) {
   for (int i = 1; i <= count; i += 9973)
     EXPECT_EQ(lines[i - 1], "line " + std::to_string(i) + std::string(i % 7, ' ') + " end") << "line " << i;
   EXPECT_EQ(lines.back(), "line 100000" + std::string(100000 % 7, ' ') + " end");
+}
+
+// Records written behind the caller go to the file in their place among
+// the unit's records: a line written after them has them written first, so
+// the file holds the lines in the order they were given, whichever thread
+// wrote them. The caller that wants the unit back does not wait on the
+// thread (which runs only where the processor is idle) beyond the block it
+// is on: it writes the rest itself. unit_fault does not wait; flush and
+// close give a failure of theirs (a full disk) as the unit's own.
+TEST(FileUnits, RecordsWrittenBehindKeepTheirPlace) {
+  const std::string path = scratch("behind.txt");
+  const unit_options write{.action = unit_action::write, .status = unit_status::replace};
+  const int32_t unit = get_logunit();
+  ASSERT_EQ(open_unit(unit, path, write), 0);
+  ASSERT_EQ(write_record(unit, "first"), 0);
+  std::string expected = "first\n";
+  constexpr int blocks = 2000;
+  for (int i = 0; i < blocks; ++i) expected += "block " + std::to_string(i) + "\n";
+  expected += "last\n";
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> go = false;
+  std::atomic<int> by_caller = 0;
+  auto block = std::make_shared<int>(0);
+  ASSERT_EQ(write_records_behind(unit,
+                                 [&, block](const record_sink& sink) {
+                                   if (std::this_thread::get_id() == caller) {
+                                     ++by_caller;
+                                   } else {
+                                     while (!go) std::this_thread::yield();
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                   }
+                                   sink("block " + std::to_string((*block)++) + "\n");
+                                   return *block < blocks;
+                                 }),
+            0);
+  // Asked while the records are still held back: no fault so far, no wait.
+  EXPECT_EQ(unit_fault(unit), 0);
+  EXPECT_EQ(unit_file_name(unit), path);
+  go = true;
+  ASSERT_EQ(write_record(unit, "last"), 0);
+  EXPECT_GT(by_caller, blocks / 2);
+  ASSERT_EQ(close_unit(unit), 0);
+  std::ifstream in(path, std::ios::binary);
+  const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, expected);
+
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device here";
+  ASSERT_EQ(open_unit(unit, "/dev/full", write), 0);
+  auto written = std::make_shared<int>(0);
+  ASSERT_EQ(write_records_behind(unit,
+                                 [written](const record_sink& sink) {
+                                   sink(std::string(1000, 'x') + "\n");
+                                   return ++*written < 1000;
+                                 }),
+            0);
+  settle_all_units();
+  EXPECT_EQ(unit_fault(unit), ENOSPC);
+  EXPECT_EQ(close_unit(unit), ENOSPC);
+  // A unit not open takes none.
+  EXPECT_EQ(write_records_behind(unit, [](const record_sink& sink) { sink("x\n"); return false; }), unit_not_open);
+}
+
+// The process's end waits for records still being written behind: a
+// program that returns from main with its log's listing under way leaves
+// the whole listing in the file.
+TEST(FileUnits, TheProcessEndWaitsForRecordsWrittenBehind) {
+  const std::string path = scratch("behind_exit.txt");
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const unit_options write{.action = unit_action::write, .status = unit_status::replace};
+    if (open_unit(40, path, write) != 0) ::_exit(2);
+    auto line = std::make_shared<int>(0);
+    write_records_behind(40, [line](const record_sink& sink) {
+      if (*line == 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::string block;
+      for (int i = 0; i < 1000; ++i) block += "line " + std::to_string((*line)++) + "\n";
+      sink(block);
+      return *line < 100000;
+    });
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(path);
+  std::string line, last;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    last = line;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 100000);
+  EXPECT_EQ(last, "line 99999");
 }
