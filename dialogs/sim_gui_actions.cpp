@@ -20,6 +20,7 @@
 #include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 
 namespace tessaryne {
 
@@ -76,6 +77,9 @@ std::vector<std::string> editor_command(std::string_view editor_path, std::strin
 }
 
 void prog_editor(std::string_view file) {
+  // A file the program is writing (the job's log, whose listing may still
+  // be going out behind the window) is shown whole.
+  if (const int32_t unit = vorx::unit_of_file(trimmed(file)); unit > 0) vorx::flush_unit(unit);
   const std::string editor = trimmed(setting(set_editor_path).text_value);
   if (editor.empty()) {
     if (ic_editor > 0) return;

@@ -127,6 +127,9 @@ vorx::file_write_status log_status(const std::string& name, int code) {
   return {ec ? name : whole.lexically_normal().string(), code, vorx::write_step::write, false};
 }
 
+// A log at least this large is let go behind when it is replaced.
+constexpr std::int64_t large_log_bytes = std::int64_t{16} << 20;
+
 // The log of the job: connected on i_sf unless another unit already holds it.
 std::optional<int32_t> open_log(job_state& js) {
   const bool tess = vorx::text_equal(js.program_name, "Tessaryne");
@@ -144,9 +147,13 @@ std::optional<int32_t> open_log(job_state& js) {
         js.job_notes.push_back(log_status(before, st).message() + std::string(log_goes_on));
     }
     // Under its whole path, so that a later word about it names the file
-    // wherever the program stands by then.
-    opened = vorx::open_unit(js.i_sf, log_status(name, 0).file, {vorx::unit_action::write, vorx::unit_status::replace,
-                                                                 vorx::unit_form::formatted, 0, false});
+    // wherever the program stands by then. A large log of an earlier
+    // opening (the listing of a large cell) is let go behind instead of
+    // emptied in place.
+    const std::string path = log_status(name, 0).file;
+    vorx::remove_file_behind(path, large_log_bytes);
+    opened = vorx::open_unit(js.i_sf, path, {vorx::unit_action::write, vorx::unit_status::replace,
+                                             vorx::unit_form::formatted, 0, false});
     if (opened == 0) unit = js.i_sf;
   }
   if (unit < 0) {

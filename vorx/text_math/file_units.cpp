@@ -1,4 +1,5 @@
 // The tables of open files behind the unit numbers, and the line files read through them.
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -546,6 +547,32 @@ int write_records_behind(int32_t unit, std::function<bool(const record_sink&)> n
     return write_failed(*e, job->failed);
   }
   return 0;
+}
+
+bool remove_file_behind(std::string_view name, std::int64_t least_size) {
+  const std::string n = file_name_of(name);
+  struct stat st {};
+  if (n.empty() || ::lstat(n.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size < least_size)
+    return false;
+  const int fd = ::open(n.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat held {};
+  if (::fstat(fd, &held) != 0 || held.st_dev != st.st_dev || held.st_ino != st.st_ino || ::unlink(n.c_str()) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // The name is gone; the blocks go with the last descriptor, closed where
+  // the processor is idle.
+  try {
+    std::thread([fd] {
+      sched_param idle{};
+      [[maybe_unused]] const int policy = ::sched_setscheduler(0, SCHED_IDLE, &idle);
+      ::close(fd);
+    }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);
+  }
+  return true;
 }
 
 void settle_all_units() {

@@ -290,6 +290,12 @@ int write_records(int32_t unit, std::string_view records);
 // returns. 0, or why the unit takes no records.
 using record_sink = std::function<void(std::string_view)>;
 int write_records_behind(int32_t unit, std::function<bool(const record_sink&)> next);
+// Removes a regular file of one link and at least least_size bytes (false,
+// nothing done, for anything else), the freeing of its blocks left to a
+// thread behind the caller: the name is gone when the call returns. A file
+// replaced by a new one of its name (a job's log of 200 MB, whose emptying
+// in place took 80 ms) is so let go without a wait.
+bool remove_file_behind(std::string_view name, std::int64_t least_size = 0);
 // Waits for the records written behind on every unit; the process's exit
 // does so too.
 void settle_all_units();

@@ -20,6 +20,7 @@
 #include "bench/bench_limit.hpp"
 #include "bench/fresh_process.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/structure_factors/structure_factors.hpp"
 
 namespace {
@@ -350,7 +351,55 @@ int main(int argc, char** argv) {
   return 0;
 }
 
+// The opening of a job of a large cell: 20 atoms in a 37 A triclinic cell
+// (P 1) to 0.5 A, 1.7 million reflections, evaluated in blocks as the job
+// evaluates its generated list (structure_factors_in_blocks), the tables
+// of each block built and its rows summed in the cache. The limit is the
+// stores of each record's four results, the least the pass must write.
+void BM_LargeCellInBlocks(benchmark::State& state) {
+  static const structure st = [] {
+    structure s;
+    set_spacegroup("P 1", s.g);
+    cell_type cl;
+    set_crystal_cell({{37.0f, 37.5f, 36.5f}}, {{89.0f, 91.0f, 92.0f}}, cl);
+    const char* const elements[] = {"C", "O", "N", "Fe", "H"};
+    s.atoms.natoms = 20;
+    s.atoms.atoms.resize(20);
+    for (int j = 0; j < 20; ++j) {
+      atom_type& a = s.atoms.atoms[static_cast<std::size_t>(j)];
+      a.chem_symbol = a.scatt_symbol = elements[j % 5];
+      for (int c = 0; c < 3; ++c) a.x[c] = static_cast<float>(std::fmod(0.1 + (j + 1) * (0.618034 + 0.1 * c), 1.0));
+      a.occ = 1.0f;
+      a.biso = 0.5f;
+    }
+    int32_t count = 0;
+    hkl_gen_sxtal_list(cl, s.g, 0.0f, 1.0f, count, s.list, {.ord = vec3i{{3, 2, 1}}, .hlim = std::nullopt});
+    return s;
+  }();
+  reflection_list_type list = st.list;
+  bench_limit::loop_timer timer;
+  for (auto _ : state) {
+    structure_factor_tables tables;
+    structure_factors_in_blocks(tables, st.atoms, st.g, list, "NUC", std::nullopt, std::nullopt);
+    benchmark::DoNotOptimize(list.ref.data());
+  }
+  timer.stop();
+  const double limit = bench_limit::best_seconds([&list] {
+    for (reflection_type& r : list.ref) {
+      r.f_calc = 1.0f;
+      r.phase = 2.0f;
+      r.f_real = 3.0f;
+      r.f_imag = 4.0f;
+    }
+    benchmark::ClobberMemory();
+  });
+  bench_limit::report(state, timer, limit);
+  state.SetItemsProcessed(state.iterations() * list.nref);
+  state.counters["reflections"] = list.nref;
+}
+
 BENCHMARK(BM_FirstUse)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeCellInBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ListedReflections, plain, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ListedReflections, derivatives, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArbitraryReflections)->Unit(benchmark::kMillisecond);

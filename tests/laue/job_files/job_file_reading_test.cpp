@@ -1,6 +1,7 @@
 // Reading a job keyword file into the global state: orientation keywords
 // and their precedence, simulation parameters, propagation vectors,
 // excluded regions, image list, the job's peaks and the offsets block.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -895,6 +896,69 @@ TEST(JobFile, InstrumentAndNuclearStructureFactors) {
   EXPECT_GT(js.ref_capacity, 0);
   EXPECT_GE(js.ref_lst.reflections.capacity(), static_cast<std::size_t>(js.ref_capacity));
   EXPECT_EQ(js.ref_lst.count, 0);
+}
+
+// The job's log lists every generated reflection with its structure
+// factor, written behind the opening: once the log is asked for, it holds
+// the whole listing, one line a reflection numbered to the last, and the
+// lines that follow it come after it. A disk that fills in the middle of
+// the listing is the log's fault, told once and the log closed; the job
+// opened again starts a new log, the old one let go.
+TEST(JobFile, TheLogListsEveryReflection) {
+  const sim_test::in_scratch_dir dir("job_listing");
+  laue_diffractometer_type ld;
+  init_laue_instrm(ld);
+  ld.lambda_min = 0.8f;
+  ld.lambda_max = 3.2f;
+  ld.d_min = 0.6f;
+  int st = 0;
+  const int32_t unit = vorx::open_free_unit(
+      sim_test::scratch("job_listing/inst.inf"),
+      {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
+  write_laue_instrm(ld, unit);
+  vorx::close_unit(unit);
+  const std::string job =
+      write_job("listed.kxl", "INSTRM inst.inf\nATOM Ni1 NI 0.0 0.0 0.0 0.5\nATOM O1 O 0.5 0.5 0.5 0.5\n");
+  const std::string log = (std::filesystem::current_path() / "listed.log").string();
+  bool ok = false;
+  read_job(job, ok, true);
+  ASSERT_TRUE(js.atoms_given);
+  const int32_t n = js.hkl.nref;
+  ASSERT_GT(n, 2000);
+  vorx::put_line(js.i_sf, "after the listing");
+  ASSERT_EQ(vorx::flush_unit(js.i_sf), 0);
+  const std::vector<std::string> lines = sim_test::read_lines(log);
+  const auto head = std::find(lines.begin(), lines.end(), "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)");
+  ASSERT_NE(head, lines.end());
+  const auto first = head + 5;  // the underline, a blank, the column header, a blank
+  ASSERT_GT(lines.end() - first, n);
+  EXPECT_EQ(vorx::trim_both(std::string_view(first->substr(115))), "1");
+  EXPECT_EQ(vorx::trim_both(std::string_view((first + n - 1)->substr(115))), std::to_string(n));
+  EXPECT_EQ(*(first + n), "after the listing");
+  // Ni at the origin and O at the body centre (b 1.03 and 0.58 fm), B 0.5:
+  // |F| = |b_Ni +- b_O| exp(-B s^2), the sum where h + k + l is even.
+  for (int32_t i = 0; i < n; i += 97) {
+    const auto line = first + i;
+    const int hkl = std::stoi(line->substr(0, 4)) + std::stoi(line->substr(4, 4)) + std::stoi(line->substr(8, 4));
+    const double stl = std::stod(line->substr(17, 14)), f = std::stod(line->substr(45, 14));
+    const double want = std::fabs(1.03 + (hkl % 2 == 0 ? 0.5805 : -0.5805)) * std::exp(-0.5 * stl * stl);
+    EXPECT_NEAR(f, want, 0.01) << *line;
+  }
+
+  {
+    const tess_test::file_size_limit full(200000);
+    read_job(job, ok, true);
+    vorx::settle_all_units();
+    const auto fault = job_log_fault(js);
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->message(), "The file " + log + " was not written: File too large.");
+    EXPECT_FALSE(vorx::unit_is_open(js.i_sf));
+    EXPECT_FALSE(job_log_fault(js));
+  }
+  read_job(job, ok, true);
+  ASSERT_EQ(vorx::flush_unit(js.i_sf), 0);
+  EXPECT_EQ(sim_test::read_lines(log).size(), lines.size() - 1);
+  vorx::close_unit(js.i_sf);
 }
 
 // The instrument's excluded regions that do not read stop there, and the

@@ -481,3 +481,32 @@ TEST(FileUnits, TheProcessEndWaitsForRecordsWrittenBehind) {
   EXPECT_EQ(lines, 100000);
   EXPECT_EQ(last, "line 99999");
 }
+
+// A large file replaced by a new one is let go behind: its name is gone at
+// once, and a unit makes a new file of that name. A link, a file of two
+// names or a small one is left alone.
+TEST(FileUnits, ALargeFileIsLetGoBehind) {
+  const std::string big = write_file("let_go.txt", std::string(1 << 20, 'x'));
+  EXPECT_FALSE(remove_file_behind(big, 2 << 20));  // too small to be worth it
+  EXPECT_TRUE(std::filesystem::exists(big));
+  EXPECT_TRUE(remove_file_behind(big, 1 << 20));
+  EXPECT_FALSE(std::filesystem::exists(big));
+  const unit_options write{.action = unit_action::write, .status = unit_status::replace};
+  const int32_t unit = get_logunit();
+  ASSERT_EQ(open_unit(unit, big, write), 0);
+  ASSERT_EQ(write_record(unit, "new"), 0);
+  ASSERT_EQ(close_unit(unit), 0);
+  EXPECT_EQ(std::filesystem::file_size(big), 4u);
+
+  const std::string target = write_file("let_go_target.txt", "kept\n"), link = scratch("let_go_link.txt"),
+                    second = scratch("let_go_second.txt");
+  std::filesystem::remove(link);
+  std::filesystem::remove(second);
+  std::filesystem::create_symlink(target, link);
+  std::filesystem::create_hard_link(target, second);
+  EXPECT_FALSE(remove_file_behind(link));
+  EXPECT_FALSE(remove_file_behind(target));
+  EXPECT_FALSE(remove_file_behind(scratch("no_such_file")));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::hard_link_count(target), 2u);
+}
