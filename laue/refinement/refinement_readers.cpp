@@ -29,6 +29,13 @@ bool starts_with_nocase(std::string_view line, std::string_view key) {
   return line.size() >= key.size() && vorx::l_case(line.substr(0, key.size())) == key;
 }
 
+// The keyword as the line's first word: "peaks_files", the job's list of
+// the images' peak files, is no "peaks_file".
+bool keyword_nocase(std::string_view line, std::string_view key) {
+  return starts_with_nocase(line, key) && (line.size() == key.size() || line[key.size()] == ' ' ||
+                                           line[key.size()] == '\t');
+}
+
 std::string_view tail(std::string_view s, std::size_t from) {
   return from < s.size() ? s.substr(from) : std::string_view();
 }
@@ -137,7 +144,7 @@ void read_peaks_file_and_orient(std::string_view kxl, std::string& peaks, vorx::
   bool have_peaks = false, have_orient = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string line = left_adjusted(lines[i]);
-    if (starts_with_nocase(line, "peaks_file")) {
+    if (keyword_nocase(line, "peaks_file")) {
       // The name whole: cut at the columns kept, it names another file.
       const std::string named = left_adjusted(whole_line(lines[i], whole_file_lines(kxl), static_cast<int32_t>(i + 1)));
       std::string name = left_adjusted(tail(named, 10));

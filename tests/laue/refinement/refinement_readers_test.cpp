@@ -56,6 +56,9 @@ TEST(PeaksFileAndOrient, EitherOrderAnyCaseAndItsFailures) {
       {"PEAKS_FILE a.inf\nPEAKS_FILE p.inf\nORIENT 1 2 3\nPEAKS_FILE late.inf\n", true, "p.inf"},
       {"PEAKS_FILE p.inf\nORIENT 1 two 3\n", false, "p.inf"},
       {"PEAKS_FILE p.inf\n", false, "p.inf"},
+      // The job's list of its images' peak files is no peaks file.
+      {"ORIENT 1 2 3\npeaks_files    1\nimg_1.hbin img_1_peaks.inf\nPEAKS_FILE p.inf\n", true, "p.inf"},
+      {"peaks_files    1\nORIENT 1 2 3\n", false, ""},
   };
   for (const row& r : rows) {
     const std::string f = scratch_file("orient.kxl", r.text);
