@@ -75,10 +75,11 @@ struct records_behind {
     if (failed == 0 && !block.empty() && std::fwrite(block.data(), 1, block.size(), f) != block.size())
       failed = errno ? errno : EIO;
   };
-  // Blocks until the last, or until the caller hurries: false when some
-  // are left.
+  // Blocks until the last, until the caller hurries or until a write fails
+  // (the file is not whole: the rest would only be formed for nothing):
+  // false when some are left.
   bool write_on() {
-    while (more && !hurry) more = next(sink);
+    while (more && !hurry && failed == 0) more = next(sink);
     return !more;
   }
   // The last of them written: what they were formed from (a list's records,

@@ -442,6 +442,8 @@ TEST(FileUnits, RecordsWrittenBehindKeepTheirPlace) {
   settle_all_units();
   EXPECT_EQ(unit_fault(unit), ENOSPC);
   EXPECT_EQ(close_unit(unit), ENOSPC);
+  // Past the failure nothing more is formed: the file is not whole anyway.
+  EXPECT_LT(*written, 1000);
   // A unit not open takes none.
   EXPECT_EQ(write_records_behind(unit, [](const record_sink& sink) { sink("x\n"); return false; }), unit_not_open);
 }
