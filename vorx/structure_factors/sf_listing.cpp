@@ -118,24 +118,32 @@ class listing_lines {
   record_block block_;
 };
 
+// The whole listing of the first n records on the unit, before returning.
+void write_listing_now(int32_t unit, std::string_view head, const reflection_type* records, int32_t n,
+                       const column_kernels& kernels) {
+  const record_sink to_unit = [unit](std::string_view lines) { put_records(unit, lines); };
+  to_unit(head);
+  listing_lines lines(records, n, kernels);
+  while (lines.next(to_unit)) {
+  }
+}
+
 }  // namespace
 
 void write_structure_factors_crys(int32_t unit, const reflection_list_type& reflections,
                                   std::optional<std::string_view> mode) {
-  const record_sink to_unit = [unit](std::string_view records) { put_records(unit, records); };
-  to_unit(listing_head(mode));
-  listing_lines lines(reflections.ref.data(), reflection_count(reflections), column_kernels_for_machine());
-  while (lines.next(to_unit)) {
-  }
+  write_listing_now(unit, listing_head(mode), reflections.ref.data(), reflection_count(reflections),
+                    column_kernels_for_machine());
 }
 
 void write_structure_factors_behind(int32_t unit, std::shared_ptr<const std::vector<reflection_type>> records,
                                     int32_t nref, std::optional<std::string_view> mode) {
   const int32_t n = std::clamp(nref, 0, records ? static_cast<int32_t>(records->size()) : 0);
+  const reflection_type* const data = records ? records->data() : nullptr;
   // (The kernels' table is made here, before the unit's exit hook, so that
   // the exit finds it still standing while the last lines are written.)
   const column_kernels& kernels = column_kernels_for_machine();
-  std::string head = listing_head(mode);
+  const std::string head = listing_head(mode);
   if (unit != stdout_unit && unit_is_open(unit)) {
     // The records are held (and read) until the last line is formed.
     struct held_listing {
@@ -143,21 +151,15 @@ void write_structure_factors_behind(int32_t unit, std::shared_ptr<const std::vec
       std::string head;
       listing_lines lines;
     };
-    const reflection_type* data = records ? records->data() : nullptr;
-    auto listing = std::make_shared<held_listing>(held_listing{std::move(records), std::move(head), {data, n, kernels}});
-    const int st = write_records_behind(unit, [listing](const record_sink& sink) {
-      if (!listing->head.empty()) sink(std::exchange(listing->head, std::string()));
-      return listing->lines.next(sink);
-    });
-    if (st == 0) return;
-    head = listing_head(mode);
+    auto listing = std::make_shared<held_listing>(held_listing{records, head, {data, n, kernels}});
+    if (write_records_behind(unit, [listing](const record_sink& sink) {
+          if (!listing->head.empty()) sink(std::exchange(listing->head, std::string()));
+          return listing->lines.next(sink);
+        }) == 0)
+      return;
   }
-  // Standard output, or a unit that takes no records: as the listing above.
-  const record_sink to_unit = [unit](std::string_view lines) { put_records(unit, lines); };
-  to_unit(head);
-  listing_lines lines(records ? records->data() : nullptr, n, kernels);
-  while (lines.next(to_unit)) {
-  }
+  // Standard output, or a unit that takes no records.
+  write_listing_now(unit, head, data, n, kernels);
 }
 
 }  // namespace vorx

@@ -862,23 +862,27 @@ TEST(JobFile, PeakSearchListReplacesTheIndexingFiles) {
   EXPECT_FLOAT_EQ(js.spindle_value, -5.0f);
 }
 
-TEST(JobFile, InstrumentAndNuclearStructureFactors) {
-  const sim_test::in_scratch_dir dir("job_sf");
+// The default cylinder with the band 0.8-3.2 A and the resolution given,
+// as the instrument file at path.
+void write_band_instrument(const std::string& path, float d_min) {
   laue_diffractometer_type ld;
   init_laue_instrm(ld);
   ld.lambda_min = 0.8f;
   ld.lambda_max = 3.2f;
-  ld.d_min = 1.0f;
+  ld.d_min = d_min;
+  int st = 0;
+  const vorx::unit_guard unit(vorx::open_free_unit(
+      path, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st));
+  write_laue_instrm(ld, unit.get());
+}
+
+TEST(JobFile, InstrumentAndNuclearStructureFactors) {
+  const sim_test::in_scratch_dir dir("job_sf");
   // The instrument in a folder whose path reaches beyond column 132 of
   // the job's line.
   const std::string folder = sim_test::scratch("job_sf/" + std::string(140, 'i'));
   std::filesystem::create_directories(folder);
-  int st = 0;
-  const int32_t unit = vorx::open_free_unit(
-      folder + "/inst.inf",
-      {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
-  write_laue_instrm(ld, unit);
-  vorx::close_unit(unit);
+  write_band_instrument(folder + "/inst.inf", 1.0f);
   bool ok = false;
   const std::string out =
       read_job(write_job("sf.kxl", "INSTRM " + folder + "/inst.inf\nATOM Ni1 NI 0.0 0.0 0.0 0.0\n"), ok, true);
@@ -906,17 +910,7 @@ TEST(JobFile, InstrumentAndNuclearStructureFactors) {
 // opened again starts a new log, the old one let go.
 TEST(JobFile, TheLogListsEveryReflection) {
   const sim_test::in_scratch_dir dir("job_listing");
-  laue_diffractometer_type ld;
-  init_laue_instrm(ld);
-  ld.lambda_min = 0.8f;
-  ld.lambda_max = 3.2f;
-  ld.d_min = 0.6f;
-  int st = 0;
-  const int32_t unit = vorx::open_free_unit(
-      sim_test::scratch("job_listing/inst.inf"),
-      {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
-  write_laue_instrm(ld, unit);
-  vorx::close_unit(unit);
+  write_band_instrument(sim_test::scratch("job_listing/inst.inf"), 0.6f);
   const std::string job =
       write_job("listed.kxl", "INSTRM inst.inf\nATOM Ni1 NI 0.0 0.0 0.0 0.5\nATOM O1 O 0.5 0.5 0.5 0.5\n");
   const std::string log = (std::filesystem::current_path() / "listed.log").string();
