@@ -75,6 +75,9 @@ std::string run_keyword(std::span<const uint8_t> bytes) {
   read_chebychev(path, nc, coeff, ok);
   refinement_state st;
   read_vary_and_conditions(st, path, 8, ok);  // the 8 coefficients of a new job
+  std::string peaks;
+  vorx::vec3f angles{};
+  read_peaks_file_and_orient(path, peaks, angles, ok);
   return crystal;
 }
 
